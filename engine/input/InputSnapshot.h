@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+enum class Key : std::uint8_t { Escape, Space, Q, Enter, Left, Right, Up, Down, Count };
+
+struct TouchPoint {
+    std::int64_t id = 0;
+    Vec2 position{};  // pixels, origin top-left
+};
+
+// The state of the input devices at the start of a frame, as the platform layer (or a script) sees it.
+// The engine derives key presses and swipes by comparing snapshots of consecutive frames.
+struct InputSnapshot {
+    std::vector<TouchPoint> touches;  // fingers on the screen (the mouse button and Space count as one)
+    bool keys[static_cast<int>(Key::Count)] = {};
+    Vec2 screenSize{540.0f, 960.0f};  // pixels
+    bool hasFocus = true;
+
+    bool key(Key k) const { return keys[static_cast<int>(k)]; }
+    void setKey(Key k, bool down) { keys[static_cast<int>(k)] = down; }
+};
+
+}  // namespace engine
