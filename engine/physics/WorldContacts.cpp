@@ -1,0 +1,157 @@
+// Contact tracking and overlap queries.
+//
+// Requirements: begin/stay/end events per update in a repeatable order; ends for colliders that were
+// disabled or destroyed since the last update; a few hundred moving colliders at a small cost.
+//
+// Placement: a collider's world shape is cached and rebuilt only when its body's pose version or its
+// own geometry changed. World = translate(position) * rotate(angle) * scale(bodyScale) * local, where
+// local = translate(offset) * rotate(colliderAngle) for boxes and polygons.
+//
+// Broad phase: sort and sweep on x. Every update rebuilds the proxy list from the enabled colliders in
+// slot order, sorts it by (min x, slot index) -- a total order, so the result never depends on the
+// sort algorithm -- and walks forward from each proxy while the next one starts before it ends.
+// Candidates on different bodies whose boxes also overlap in y go to the exact narrow phase.
+//
+// Events: the overlapping pairs of an update, keyed by (index, generation) of both colliders with the
+// lower index first, are sorted and merged against the previous update's sorted list: pairs in both are
+// stays, only in the new list begins, only in the old list ends. A destroyed collider's key keeps its
+// old generation, so its pairs end even if the slot was reused meanwhile; the old list keeps the
+// userData so those end events can still carry it.
+//
+// Queries scan the colliders in slot order (bounds first, then the exact test), so results come out
+// sorted by id without a sort; at a few hundred colliders a scan is cheaper than keeping an index fresh.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log/Log.h"
+#include "engine/physics/World.h"
+
+namespace engine::physics {
+
+namespace {
+
+uint64_t keyOf(uint32_t index, uint32_t generation) { return (uint64_t{index} << 32) | generation; }
+ColliderId idOfKey(uint64_t key) {
+    return {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key & 0xffffffffu)};
+}
+
+std::array<Vec2, 4> boxCorners(Vec2 h) { return {Vec2{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}}; }
+
+}  // namespace
+
+const WorldShape& World::placed(uint32_t colliderIndex) const {
+    const Collider& c = colliders_[colliderIndex];
+    const Body& b = bodies_[c.body];
+    if (!c.shapeDirty && c.seenPoseVersion == b.poseVersion) return c.world;
+    Affine2 toWorld = Affine2::trs(b.position, b.angle, b.scale);
+    switch (c.shape) {
+    case ShapeType::Circle: {
+        float scale = std::max(std::fabs(b.scale.x), std::fabs(b.scale.y));
+        c.world = WorldShape::circle(toWorld.apply(c.offset), c.radius * scale);
+        break;
+    }
+    case ShapeType::Box: {
+        std::array<Vec2, 4> corners = boxCorners(c.halfExtents);
+        c.world = WorldShape::polygon(corners, toWorld * Affine2::trs(c.offset, c.angle, {1.0f, 1.0f}));
+        break;
+    }
+    case ShapeType::Polygon:
+        c.world = WorldShape::polygon(c.points, toWorld * Affine2::trs(c.offset, c.angle, {1.0f, 1.0f}));
+        break;
+    }
+    c.seenPoseVersion = b.poseVersion;
+    c.shapeDirty = false;
+    return c.world;
+}
+
+void World::findOverlappingPairs(std::vector<Pair>& out) {
+    out.clear();
+    proxies_.clear();
+    for (uint32_t i = 0; i < colliders_.size(); ++i) {
+        const Collider& c = colliders_[i];
+        if (!c.alive || !c.enabled) continue;
+        const Aabb& bounds = placed(i).bounds;
+        proxies_.push_back({bounds.min.x, i, c.body, bounds});
+    }
+    std::sort(proxies_.begin(), proxies_.end(), [](const Proxy& a, const Proxy& b) {
+        return a.minX != b.minX ? a.minX < b.minX : a.collider < b.collider;
+    });
+    for (size_t i = 0; i < proxies_.size(); ++i) {
+        const Proxy& p = proxies_[i];
+        for (size_t j = i + 1; j < proxies_.size() && proxies_[j].minX <= p.bounds.max.x; ++j) {
+            const Proxy& q = proxies_[j];
+            if (p.body == q.body) continue;
+            if (p.bounds.min.y > q.bounds.max.y || q.bounds.min.y > p.bounds.max.y) continue;
+            if (!overlaps(colliders_[p.collider].world, colliders_[q.collider].world)) continue;
+            uint32_t lo = std::min(p.collider, q.collider), hi = std::max(p.collider, q.collider);
+            const Collider& a = colliders_[lo];
+            const Collider& b = colliders_[hi];
+            out.push_back({keyOf(lo, a.generation), keyOf(hi, b.generation), a.userData, b.userData});
+        }
+    }
+    std::sort(out.begin(), out.end());
+}
+
+void World::updateContacts() {
+    findOverlappingPairs(currentPairs_);
+    begins_.clear();
+    stays_.clear();
+    ends_.clear();
+
+    auto event = [](const Pair& p) {
+        return ContactEvent{idOfKey(p.keyA), idOfKey(p.keyB), p.userDataA, p.userDataB, false, false};
+    };
+    size_t i = 0, j = 0;
+    while (i < previousPairs_.size() || j < currentPairs_.size()) {
+        if (j == currentPairs_.size() || (i < previousPairs_.size() && previousPairs_[i] < currentPairs_[j])) {
+            ContactEvent e = event(previousPairs_[i++]);
+            e.destroyedA = !isValid(e.a);
+            e.destroyedB = !isValid(e.b);
+            ends_.push_back(e);
+        } else if (i == previousPairs_.size() || currentPairs_[j] < previousPairs_[i]) {
+            begins_.push_back(event(currentPairs_[j++]));
+        } else {
+            stays_.push_back(event(currentPairs_[j++]));
+            ++i;
+        }
+    }
+    std::swap(previousPairs_, currentPairs_);
+}
+
+std::vector<ColliderId> World::query(const WorldShape& probe, QueryFilter filter) const {
+    std::vector<ColliderId> hits;
+    for (uint32_t i = 0; i < colliders_.size(); ++i) {
+        const Collider& c = colliders_[i];
+        if (!c.alive || !c.enabled || !filter.accepts(c.tag)) continue;
+        const WorldShape& shape = placed(i);
+        if (shape.bounds.overlaps(probe.bounds) && overlaps(shape, probe)) hits.push_back(idOf(i));
+    }
+    return hits;
+}
+
+std::vector<ColliderId> World::overlapPoint(Vec2 point, QueryFilter filter) const {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return {};
+    return query(WorldShape::circle(point, 0.0f), filter);
+}
+
+std::vector<ColliderId> World::overlapCircle(Vec2 center, float radius, QueryFilter filter) const {
+    if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(radius) || radius < 0.0f) {
+        log::warn("PHYSICS", "overlapCircle: centre and radius must be finite, radius >= 0");
+        return {};
+    }
+    return query(WorldShape::circle(center, radius), filter);
+}
+
+std::vector<ColliderId> World::overlapBox(Vec2 center, Vec2 halfExtents, float angleDegrees,
+                                          QueryFilter filter) const {
+    bool finiteInput = std::isfinite(center.x) && std::isfinite(center.y) && std::isfinite(halfExtents.x) &&
+                       std::isfinite(halfExtents.y) && std::isfinite(angleDegrees);
+    if (!finiteInput || halfExtents.x < 0.0f || halfExtents.y < 0.0f) {
+        log::warn("PHYSICS", "overlapBox: values must be finite, half extents >= 0");
+        return {};
+    }
+    std::array<Vec2, 4> corners = boxCorners(halfExtents);
+    return query(WorldShape::polygon(corners, Affine2::trs(center, angleDegrees, {1.0f, 1.0f})), filter);
+}
+
+}  // namespace engine::physics
