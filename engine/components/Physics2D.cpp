@@ -1,0 +1,298 @@
+#include "engine/components/Physics2D.h"
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+namespace {
+enum ContactKind { kEnter, kStay, kExit };
+
+Vec2 xy(Vec3 v) { return {v.x, v.y}; }
+}  // namespace
+
+// Rigidbody2D -----------------------------------------------------------------------------------------------
+
+physics::BodyId Rigidbody2D::bodyHandle() const {
+    return engine().physicsBridge().ensureBody(gameObject()).body;
+}
+
+void Rigidbody2D::setBodyType(physics::BodyType type) {
+    bodyType = type;
+    engine().physicsBridge().ensureBody(gameObject());
+}
+
+Vec2 Rigidbody2D::velocity() const { return engine().physics().velocity(bodyHandle()); }
+void Rigidbody2D::setVelocity(Vec2 v) { engine().physics().setVelocity(bodyHandle(), v); }
+float Rigidbody2D::angularVelocity() const { return engine().physics().angularVelocity(bodyHandle()); }
+void Rigidbody2D::setAngularVelocity(float d) { engine().physics().setAngularVelocity(bodyHandle(), d); }
+void Rigidbody2D::addForce(Vec2 f) { engine().physics().addForce(bodyHandle(), f); }
+void Rigidbody2D::addImpulse(Vec2 i) { engine().physics().addImpulse(bodyHandle(), i); }
+Vec2 Rigidbody2D::position() const { return engine().physics().position(bodyHandle()); }
+
+void Rigidbody2D::movePosition(Vec2 p) {
+    Vec3 cur = transform().position();
+    transform().setPosition({p.x, p.y, cur.z});
+    auto& entry = engine().physicsBridge().ensureBody(gameObject());
+    engine().physics().setTransform(entry.body, p, transform().rotation());
+    entry.lastPosition = p;
+}
+
+void Rigidbody2D::onDestroy() {
+    // The object keeps its colliders: they fall back to a body that follows the transform.
+    if (!gameObject().isDestroyed()) engine().physicsBridge().releaseBody(gameObject());
+}
+
+// Colliders -------------------------------------------------------------------------------------------------
+
+Collider::~Collider() = default;
+
+bool Collider::attachedRigidbody() const { return getComponent<Rigidbody2D>() != nullptr; }
+
+physics::WorldShape Collider::worldShape() const {
+    auto& bridge = engine().physicsBridge();
+    bridge.sync();
+    return bridge.world().worldShape(id_);
+}
+
+void Collider::onEnable() {
+    if (slot_ < 0) slot_ = engine().physicsBridge().registerCollider(*this);
+}
+
+void Collider::onDisable() {
+    if (!id_.isNull()) engine().physics().setEnabled(id_, false);
+}
+
+void Collider::onDestroy() { engine().physicsBridge().releaseCollider(*this); }
+
+physics::ColliderDef CircleCollider2D::definition() const { return physics::ColliderDef::circle(radius, offset); }
+
+physics::ColliderDef BoxCollider2D::definition() const {
+    return physics::ColliderDef::box({size.x * 0.5f, size.y * 0.5f}, offset, angle);
+}
+
+physics::ColliderDef PolygonCollider2D::definition() const { return physics::ColliderDef::polygon(points, offset); }
+
+// Bridge ----------------------------------------------------------------------------------------------------
+
+PhysicsBridge::PhysicsBridge(Engine& engine) : engine_(engine) {}
+
+int PhysicsBridge::registerCollider(Collider& c) {
+    int slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<int>(slots_.size());
+        slots_.emplace_back();
+    }
+    slots_[static_cast<std::size_t>(slot)] = {&c, c.life_};
+    c.dirty_ = true;
+    return slot;
+}
+
+void PhysicsBridge::releaseCollider(Collider& c) {
+    if (!c.id_.isNull()) world_.destroyCollider(c.id_);
+    c.id_ = {};
+    if (c.slot_ >= 0) {
+        slots_[static_cast<std::size_t>(c.slot_)] = {};
+        freeSlots_.push_back(c.slot_);
+    }
+    c.slot_ = -1;
+}
+
+Collider* PhysicsBridge::colliderFor(std::uint64_t userData) const {
+    if (userData >= slots_.size()) return nullptr;
+    const Slot& s = slots_[userData];
+    if (s.collider == nullptr || !s.life || !s.life->alive || s.collider->isDestroyed()) return nullptr;
+    return s.collider;
+}
+
+PhysicsBridge::BodyEntry& PhysicsBridge::ensureBody(GameObject& object) {
+    auto* rb = object.getComponent<Rigidbody2D>();
+    physics::BodyType wanted = rb != nullptr ? rb->bodyType : physics::BodyType::Static;
+    auto it = bodyIndex_.find(&object);
+    if (it != bodyIndex_.end()) {
+        BodyEntry& e = bodies_[it->second];
+        if (e.type == wanted) return e;
+        // The type changed: rebuild the body; its colliders are recreated at the next sync.
+        world_.destroyBody(e.body);
+        for (Collider* c : object.getComponents<Collider>()) c->id_ = {}, c->dirty_ = true;
+        e.body = {};
+    }
+    std::size_t index;
+    if (it != bodyIndex_.end()) {
+        index = it->second;
+    } else if (!freeBodies_.empty()) {
+        index = freeBodies_.back();
+        freeBodies_.pop_back();
+    } else {
+        index = bodies_.size();
+        bodies_.emplace_back();
+    }
+    BodyEntry& e = bodies_[index];
+    e.object = &object;
+    e.life = object.life_;
+    e.type = wanted;
+    Transform& t = object.transform();
+    physics::BodyDef def;
+    def.type = wanted;
+    def.position = xy(t.position());
+    def.angle = t.rotation();
+    Vec3 s = t.lossyScale();
+    def.scale = {s.x, s.y};
+    if (rb != nullptr) {
+        def.mass = rb->mass > 0.0f ? rb->mass : 1.0f;
+        def.linearDrag = rb->drag;
+        def.angularDrag = rb->angularDrag;
+        def.gravityScale = rb->gravityScale;
+    }
+    def.userData = index;
+    e.body = world_.createBody(def);
+    e.lastPosition = def.position;
+    e.lastAngle = def.angle;
+    e.lastScale = def.scale;
+    bodyIndex_[&object] = index;
+    return e;
+}
+
+void PhysicsBridge::releaseBody(GameObject& object) {
+    auto it = bodyIndex_.find(&object);
+    if (it == bodyIndex_.end()) return;
+    BodyEntry& e = bodies_[it->second];
+    world_.destroyBody(e.body);
+    for (Collider* c : object.getComponents<Collider>()) c->id_ = {}, c->dirty_ = true;
+    freeBodies_.push_back(it->second);
+    e = {};
+    bodyIndex_.erase(it);
+}
+
+physics::BodyId PhysicsBridge::bodyOf(const GameObject& object) const {
+    auto it = bodyIndex_.find(&object);
+    return it == bodyIndex_.end() ? physics::BodyId{} : bodies_[it->second].body;
+}
+
+void PhysicsBridge::collectGarbage() {
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        BodyEntry& e = bodies_[i];
+        if (e.object == nullptr || (e.life && e.life->alive)) continue;
+        world_.destroyBody(e.body);
+        bodyIndex_.erase(e.object);
+        e = {};
+        freeBodies_.push_back(i);
+    }
+}
+
+void PhysicsBridge::sync() {
+    collectGarbage();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Collider* c = colliderFor(i);
+        if (c == nullptr) continue;
+        bool wantEnabled = c->isActiveAndEnabled();
+        if (c->id_.isNull() || !world_.isValid(c->id_)) {
+            if (!wantEnabled) continue;  // created when first enabled
+            BodyEntry& body = ensureBody(c->gameObject());
+            physics::ColliderDef def = c->definition();
+            def.tag = c->tagBits;
+            def.userData = i;
+            def.enabled = true;
+            c->id_ = world_.createCollider(body.body, def);
+            c->dirty_ = false;
+        } else if (c->dirty_) {
+            physics::ColliderDef def = c->definition();
+            bool ok = false;
+            switch (def.shape) {
+            case physics::ShapeType::Circle: ok = world_.setRadius(c->id_, def.radius); break;
+            case physics::ShapeType::Box:
+                ok = world_.setHalfExtents(c->id_, def.halfExtents) && world_.setLocalAngle(c->id_, def.angle);
+                break;
+            case physics::ShapeType::Polygon: ok = world_.setPolygon(c->id_, def.points); break;
+            }
+            (void)ok;
+            world_.setOffset(c->id_, def.offset);
+            world_.setTag(c->id_, c->tagBits);
+            c->dirty_ = false;
+        }
+        world_.setEnabled(c->id_, wantEnabled);
+    }
+    // Transforms are the truth for anything game code moved since the last write-back.
+    for (BodyEntry& e : bodies_) {
+        if (e.object == nullptr || !e.life || !e.life->alive) continue;
+        Transform& t = e.object->transform();
+        Vec2 p = xy(t.position());
+        float a = t.rotation();
+        Vec3 s3 = t.lossyScale();
+        Vec2 s{s3.x, s3.y};
+        if (!(p == e.lastPosition) || a != e.lastAngle) {
+            world_.setTransform(e.body, p, a);
+            e.lastPosition = p;
+            e.lastAngle = a;
+        }
+        if (!(s == e.lastScale)) {
+            world_.setBodyScale(e.body, s);
+            e.lastScale = s;
+        }
+    }
+}
+
+void PhysicsBridge::step(float dt) {
+    sync();
+    world_.step(dt);
+    for (BodyEntry& e : bodies_) {
+        if (e.object == nullptr || e.type == physics::BodyType::Static || !e.life || !e.life->alive) continue;
+        Vec2 p = world_.position(e.body);
+        float a = world_.angle(e.body);
+        if (p == e.lastPosition && a == e.lastAngle) continue;
+        Transform& t = e.object->transform();
+        t.setPosition({p.x, p.y, t.position().z});
+        t.setRotation(a);
+        e.lastPosition = xy(t.position());
+        e.lastAngle = t.rotation();
+    }
+    deliver(world_.beginEvents(), kEnter);
+    deliver(world_.stayEvents(), kStay);
+    deliver(world_.endEvents(), kExit);
+}
+
+void PhysicsBridge::deliver(std::span<const physics::ContactEvent> events, int kind) {
+    // Copy: handlers may add colliders or query the world, which must not disturb the list being walked.
+    std::vector<physics::ContactEvent> copy(events.begin(), events.end());
+    for (const auto& ev : copy) {
+        Collider* a = ev.destroyedA ? nullptr : colliderFor(ev.userDataA);
+        Collider* b = ev.destroyedB ? nullptr : colliderFor(ev.userDataB);
+        if (a == nullptr || b == nullptr) continue;
+        if (!a->attachedRigidbody() && !b->attachedRigidbody()) continue;
+        auto send = [kind](Collider& self, Collider& other) {
+            GameObject& obj = self.gameObject();
+            if (obj.isDestroyed() || other.isDestroyed()) return;
+            // Index loop: a handler may add components to its own object.
+            for (std::size_t i = 0; i < obj.components().size(); ++i) {
+                Component* comp = obj.components()[i].get();
+                if (!comp->isActiveAndEnabled()) continue;
+                if (kind == kEnter) comp->onTriggerEnter(other);
+                else if (kind == kStay) comp->onTriggerStay(other);
+                else comp->onTriggerExit(other);
+                if (obj.isDestroyed() || other.isDestroyed()) return;
+            }
+        };
+        send(*a, *b);
+        send(*b, *a);
+    }
+}
+
+std::vector<Collider*> PhysicsBridge::overlapCircle(Vec2 center, float radius, std::uint32_t mask) {
+    sync();
+    std::vector<Collider*> out;
+    for (physics::ColliderId id : world_.overlapCircle(center, radius, physics::QueryFilter{mask}))
+        if (Collider* c = colliderFor(world_.userData(id))) out.push_back(c);
+    return out;
+}
+
+std::vector<Collider*> PhysicsBridge::overlapPoint(Vec2 point, std::uint32_t mask) {
+    sync();
+    std::vector<Collider*> out;
+    for (physics::ColliderId id : world_.overlapPoint(point, physics::QueryFilter{mask}))
+        if (Collider* c = colliderFor(world_.userData(id))) out.push_back(c);
+    return out;
+}
+
+}  // namespace engine

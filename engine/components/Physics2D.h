@@ -1,0 +1,165 @@
+#pragma once
+
+// Physics components: a Rigidbody2D gives an object a moving body; Collider components give it trigger
+// shapes. The PhysicsBridge keeps the physics world in step with the scene: before each fixed step it pushes
+// every moved transform, changed shape and enable flag into the world; after the step it writes moving bodies
+// back to their transforms and delivers enter/stay/exit to the components of both objects, in the world's
+// stable order. A pair is reported only if at least one of its objects has a Rigidbody2D.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/physics/World.h"
+
+namespace engine {
+
+class Rigidbody2D : public Component {
+public:
+    physics::BodyType bodyType = physics::BodyType::Kinematic;
+    float mass = 1.0f;
+    float drag = 0.0f;
+    float angularDrag = 0.0f;
+    float gravityScale = 0.0f;
+
+    void setBodyType(physics::BodyType type);
+    Vec2 velocity() const;
+    void setVelocity(Vec2 v);
+    float angularVelocity() const;
+    void setAngularVelocity(float degreesPerSecond);
+    void addForce(Vec2 force);
+    void addImpulse(Vec2 impulse);
+    Vec2 position() const;
+    // Moves body and transform together at once.
+    void movePosition(Vec2 p);
+
+    void onDestroy() override;
+
+private:
+    friend class PhysicsBridge;
+    physics::BodyId bodyHandle() const;
+    Vec2 pendingVelocity_{};
+    float pendingAngular_ = 0.0f;
+    Vec2 pendingForce_{};
+    bool hasPendingVelocity_ = false;
+};
+
+class Collider : public Component {
+public:
+    ~Collider() override;
+    Vec2 offset{};
+    std::uint32_t tagBits = 1;  // matched by overlap queries' masks
+
+    // The shape as placed in the world now (for gizmos and tests).
+    physics::WorldShape worldShape() const;
+    // Marks the shape as changed; the new geometry applies at the next fixed step or query.
+    void markDirty() { dirty_ = true; }
+    bool attachedRigidbody() const;
+
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+protected:
+    virtual physics::ColliderDef definition() const = 0;
+
+private:
+    friend class PhysicsBridge;
+    physics::ColliderId id_{};
+    int slot_ = -1;
+    bool dirty_ = true;
+};
+
+class CircleCollider2D : public Collider {
+public:
+    float radius = 0.5f;
+    void setRadius(float r) {
+        if (r != radius) {
+            radius = r;
+            markDirty();
+        }
+    }
+
+protected:
+    physics::ColliderDef definition() const override;
+};
+
+class BoxCollider2D : public Collider {
+public:
+    Vec2 size{1.0f, 1.0f};
+    float angle = 0.0f;
+    void setSize(Vec2 s) {
+        size = s;
+        markDirty();
+    }
+
+protected:
+    physics::ColliderDef definition() const override;
+};
+
+class PolygonCollider2D : public Collider {
+public:
+    std::vector<Vec2> points;  // convex, counter-clockwise
+    void setPoints(std::vector<Vec2> p) {
+        points = std::move(p);
+        markDirty();
+    }
+
+protected:
+    physics::ColliderDef definition() const override;
+};
+
+class PhysicsBridge {
+public:
+    explicit PhysicsBridge(Engine& engine);
+    physics::World& world() { return world_; }
+
+    // Pushes transforms, shapes and enable flags into the world.
+    void sync();
+    // One fixed step: sync, integrate, write back, deliver contacts.
+    void step(float dt);
+    // Enabled colliders overlapping the shape now (after a sync), in a stable order.
+    std::vector<Collider*> overlapCircle(Vec2 center, float radius, std::uint32_t mask = physics::kAllTags);
+    std::vector<Collider*> overlapPoint(Vec2 point, std::uint32_t mask = physics::kAllTags);
+    // Forgets every body whose object is gone (scene unload).
+    void collectGarbage();
+
+    physics::BodyId bodyOf(const GameObject& object) const;
+
+private:
+    friend class Collider;
+    friend class Rigidbody2D;
+    struct Slot {
+        Collider* collider = nullptr;
+        std::shared_ptr<Lifetime> life;
+    };
+    struct BodyEntry {
+        GameObject* object = nullptr;
+        std::shared_ptr<Lifetime> life;
+        physics::BodyId body{};
+        physics::BodyType type = physics::BodyType::Static;
+        Vec2 lastPosition{};
+        float lastAngle = 0.0f;
+        Vec2 lastScale{1.0f, 1.0f};
+    };
+
+    int registerCollider(Collider& c);
+    void releaseCollider(Collider& c);
+    BodyEntry& ensureBody(GameObject& object);
+    void releaseBody(GameObject& object);
+    Collider* colliderFor(std::uint64_t userData) const;
+    void deliver(std::span<const physics::ContactEvent> events, int kind);
+
+    Engine& engine_;
+    physics::World world_;
+    std::vector<Slot> slots_;
+    std::vector<int> freeSlots_;
+    std::vector<BodyEntry> bodies_;  // stable slots in creation order; object == nullptr when free
+    std::vector<std::size_t> freeBodies_;
+    std::unordered_map<const GameObject*, std::size_t> bodyIndex_;  // lookup only, never iterated
+};
+
+}  // namespace engine

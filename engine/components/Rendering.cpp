@@ -1,0 +1,228 @@
+#include "engine/components/Rendering.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+// Trail -------------------------------------------------------------------------------------------------------
+
+void TrailRenderer::lateUpdate() {
+    now_ = engine().time().time;
+    while (!points_.empty() && now_ - points_.front().born > time) points_.pop_front();
+    if (!emitting) return;
+    Vec2 p = transform().position().xy();
+    if (points_.empty() || distance(points_.back().position, p) >= minVertexDistance) {
+        points_.push_back({p, now_});
+    } else {
+        points_.back().position = p;  // keep the head glued to the object
+        points_.back().born = now_;
+    }
+}
+
+void TrailRenderer::appendTo(RenderFrame& frame) const {
+    if (points_.size() < 2 || time <= 0.0f) return;
+    StripDraw s;
+    s.points.reserve(points_.size());
+    // Oldest first; width and colour go from end (old) to start (new).
+    for (const Point& p : points_) {
+        float t = clamp01((now_ - p.born) / time);  // 0 = newest
+        s.points.push_back(p.position);
+        s.widths.push_back(lerp(startWidth, endWidth, t));
+        s.colors.push_back(lerp(startColor, endColor, t));
+    }
+    frame.addStrip(std::move(s), sortingOrder);
+}
+
+// Line --------------------------------------------------------------------------------------------------------
+
+void LineRenderer::appendTo(RenderFrame& frame) const {
+    if (positions.size() < 2) return;
+    Affine2 m = useWorldSpace ? Affine2{} : transform().localToWorld();
+    std::vector<Vec2> pts;
+    pts.reserve(positions.size() + 1);
+    for (const Vec3& p : positions) pts.push_back(m.apply(p.xy()));
+    if (loop) pts.push_back(pts.front());
+    std::size_t n = pts.size();
+    auto widthAt = [&](float t) { return lerp(startWidth, endWidth, t); };
+    auto colorAt = [&](float t) { return lerp(startColor, endColor, t); };
+    if (dashLength <= 0.0f) {
+        StripDraw s;
+        for (std::size_t i = 0; i < n; ++i) {
+            float t = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
+            s.points.push_back(pts[i]);
+            s.widths.push_back(widthAt(t));
+            s.colors.push_back(colorAt(t));
+        }
+        frame.addStrip(std::move(s), sortingOrder);
+        return;
+    }
+    // Dashed: walk the polyline, emitting one small strip per dash.
+    float total = 0.0f;
+    for (std::size_t i = 1; i < n; ++i) total += distance(pts[i - 1], pts[i]);
+    if (total <= 0.0f) return;
+    float period = dashLength + std::max(dashGap, 0.0f);
+    float walked = 0.0f;
+    for (std::size_t i = 1; i < n; ++i) {
+        Vec2 a = pts[i - 1], b = pts[i];
+        float seg = distance(a, b);
+        if (seg <= 0.0f) continue;
+        float s0 = walked;
+        float phase = std::fmod(s0, period);
+        float d = phase < dashLength ? 0.0f : period - phase;
+        while (d < seg) {
+            float dashStart = d;
+            float into = std::fmod(s0 + d, period);
+            float dashEnd = std::min(seg, d + (dashLength - into));
+            float t0 = (s0 + dashStart) / total, t1 = (s0 + dashEnd) / total;
+            StripDraw s;
+            s.points = {a + (b - a) * (dashStart / seg), a + (b - a) * (dashEnd / seg)};
+            s.widths = {widthAt(t0), widthAt(t1)};
+            s.colors = {colorAt(t0), colorAt(t1)};
+            frame.addStrip(std::move(s), sortingOrder);
+            d = dashEnd + (period - dashLength);
+            if (dashEnd >= seg) break;
+        }
+        walked += seg;
+    }
+}
+
+// Particles ---------------------------------------------------------------------------------------------------
+
+void ParticleSystem::play() {
+    if (!seeded_) {
+        rng_.seed(settings.seed);
+        seeded_ = true;
+    }
+    playing_ = true;
+    playTime_ = 0.0f;
+    emitCarry_ = 0.0f;
+    if (settings.burstCount > 0) emit(settings.burstCount);
+}
+
+void ParticleSystem::stop(bool clear) {
+    playing_ = false;
+    if (clear) particles_.clear();
+}
+
+void ParticleSystem::emit(int count) {
+    if (!seeded_) {
+        rng_.seed(settings.seed);
+        seeded_ = true;
+    }
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    Vec2 origin = settings.worldSpace ? transform().position().xy() : Vec2{};
+    float baseAngle = settings.worldSpace ? transform().rotation() : 0.0f;
+    for (int i = 0; i < count; ++i) {
+        float a = baseAngle + unit(rng_) * settings.spreadDegrees * 0.5f;
+        float speed = settings.startSpeed * (1.0f + unit(rng_) * settings.speedRandom);
+        float life = settings.lifetime * (1.0f + unit(rng_) * settings.lifetimeRandom);
+        particles_.push_back({origin, rotate({0.0f, 1.0f}, a) * speed, 0.0f, std::max(life, 0.01f)});
+    }
+}
+
+void ParticleSystem::update() {
+    const Time& t = engine().time();
+    float dt = settings.useUnscaledTime ? t.unscaledDeltaTime : t.deltaTime;
+    if (dt <= 0.0f) return;
+    if (playing_) {
+        playTime_ += dt;
+        if (settings.emissionRate > 0.0f) {
+            emitCarry_ += settings.emissionRate * dt;
+            int n = static_cast<int>(emitCarry_);
+            emitCarry_ -= static_cast<float>(n);
+            if (n > 0) emit(n);
+        }
+        if (!settings.loop && playTime_ >= settings.duration) playing_ = false;
+    }
+    float dragFactor = 1.0f / (1.0f + settings.drag * dt);
+    for (Particle& p : particles_) {
+        p.age += dt;
+        p.velocity = (p.velocity + settings.gravity * dt) * dragFactor;
+        p.position += p.velocity * dt;
+    }
+    std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
+}
+
+void ParticleSystem::appendTo(RenderFrame& frame) const {
+    if (particles_.empty() || settings.sprite == kNoSprite) return;
+    Affine2 base = settings.worldSpace ? Affine2{} : transform().localToWorld();
+    for (const Particle& p : particles_) {
+        float t = clamp01(p.age / p.life);
+        float size = lerp(settings.startSize, settings.endSize, t);
+        SpriteDraw d;
+        d.sprite = settings.sprite;
+        d.transform = base * Affine2::trs(p.position, 0.0f, {size, size});
+        d.tint = lerp(settings.startColor, settings.endColor, t);
+        frame.addSprite(d, settings.sortingOrder);
+    }
+}
+
+// Camera ------------------------------------------------------------------------------------------------------
+
+Camera* Camera::main(Engine& engine) {
+    if (GameObject* o = engine.find("Main Camera"))
+        if (auto* c = o->getComponent<Camera>()) return c;
+    return engine.findObjectOfType<Camera>();
+}
+
+Vec2 Camera::screenToWorld(Vec2 pixel, Vec2 screenSize) const {
+    CameraView v;
+    v.position = transform().position().xy();
+    v.orthographicSize = orthographicSize;
+    v.minHalfWidth = minHalfWidth;
+    Vec2 half = v.halfExtents(screenSize.y > 0 ? screenSize.x / screenSize.y : 1.0f);
+    float nx = screenSize.x > 0 ? pixel.x / screenSize.x * 2.0f - 1.0f : 0.0f;
+    float ny = screenSize.y > 0 ? 1.0f - pixel.y / screenSize.y * 2.0f : 0.0f;
+    return {v.position.x + nx * half.x, v.position.y + ny * half.y};
+}
+
+// Frame -------------------------------------------------------------------------------------------------------
+
+void buildRenderFrame(Engine& engine, RenderFrame& frame) {
+    frame.clear();
+    if (Camera* cam = Camera::main(engine)) {
+        frame.camera.position = cam->transform().position().xy();
+        frame.camera.orthographicSize = cam->orthographicSize;
+        frame.camera.minHalfWidth = cam->minHalfWidth;
+        frame.camera.background = cam->backgroundColor;
+    }
+    for (const auto& obj : engine.objects()) {
+        if (obj->isDestroyed() || !obj->activeInHierarchy()) continue;
+        for (const auto& comp : obj->components()) {
+            if (!comp->enabled() || comp->isDestroyed()) continue;
+            Component* c = comp.get();
+            if (auto* s = dynamic_cast<SpriteRenderer*>(c)) {
+                if (s->sprite == kNoSprite || s->color.a <= 0.0f) continue;
+                Vec2 sz{s->size.x * (s->flipX ? -1.0f : 1.0f), s->size.y * (s->flipY ? -1.0f : 1.0f)};
+                SpriteDraw d;
+                d.sprite = s->sprite;
+                d.transform = obj->transform().localToWorld() * Affine2::trs({}, 0.0f, sz);
+                d.tint = s->color;
+                frame.addSprite(d, s->sortingOrder);
+            } else if (auto* tr = dynamic_cast<TrailRenderer*>(c)) {
+                tr->appendTo(frame);
+            } else if (auto* l = dynamic_cast<LineRenderer*>(c)) {
+                l->appendTo(frame);
+            } else if (auto* p = dynamic_cast<ParticleSystem*>(c)) {
+                p->appendTo(frame);
+            } else if (auto* t = dynamic_cast<TextMesh*>(c)) {
+                if (t->text.empty() || t->color.a <= 0.0f) continue;
+                TextDraw d;
+                d.text = t->text;
+                d.position = obj->transform().position().xy();
+                d.height = t->height * std::fabs(obj->transform().lossyScale().y);
+                d.color = t->color;
+                d.align = t->align;
+                d.rotation = obj->transform().rotation();
+                d.bold = t->bold;
+                frame.addText(std::move(d), t->sortingOrder);
+            }
+        }
+    }
+    frame.finish();
+}
+
+}  // namespace engine

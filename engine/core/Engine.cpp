@@ -1,0 +1,394 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+
+#include "engine/components/Physics2D.h"
+#include "engine/log/Log.h"
+
+namespace engine {
+
+namespace {
+thread_local Engine* g_current = nullptr;
+}
+
+Engine* Engine::current() { return g_current; }
+
+Engine::Engine(EngineConfig config)
+    : config_(config), bus_(std::make_unique<EventBus>()), prefs_(std::make_unique<Prefs>()),
+      physicsBridge_(std::make_unique<PhysicsBridge>(*this)) {
+    time_.fixedDeltaTime = config.fixedDeltaTime;
+    time_.maximumDeltaTime = config.maximumDeltaTime;
+    freshBus();
+    g_current = this;
+}
+
+Engine::~Engine() {
+    Engine* previous = g_current;
+    g_current = this;
+    // Tear down in reverse creation order so children and late objects go first.
+    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
+        GameObject& o = **it;
+        for (auto& c : o.components_) {
+            if (!c->destroyed_) {
+                c->destroyed_ = true;
+                c->onDestroy();
+            }
+        }
+    }
+    routines_.clear();
+    objects_.clear();
+    bus_->clear();
+    g_current = previous == this ? nullptr : previous;
+}
+
+physics::World& Engine::physics() { return physicsBridge_->world(); }
+
+void Engine::freshBus() {
+    bus_ = std::make_unique<EventBus>();
+    bus_->setTriggerObserver([this](std::type_index t) { ++eventCounts_[t]; });
+}
+
+std::map<std::string, long long> Engine::eventCounts() const {
+    std::map<std::string, long long> out;
+    for (const auto& [type, n] : eventCounts_) out[demangledName(type)] += n;
+    return out;
+}
+
+// Objects ----------------------------------------------------------------------------------------------------
+
+GameObject& Engine::createObject(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject& o = *objects_.back();
+    o.serial_ = nextSerial_++;
+    if (parent != nullptr) o.transform().setParent(parent, false);
+    return o;
+}
+
+GameObject& Engine::instantiate(const Prefab& prefab, Transform* parent) {
+    BuildScope scope(*this);
+    return prefab(*this, parent);
+}
+
+GameObject* Engine::find(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (!o->destroyed_ && o->name_ == name && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+GameObject* Engine::findIncludingInactive(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (!o->destroyed_ && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+void Engine::destroy(GameObject& object) {
+    if (object.destroyed_) return;
+    object.destroyed_ = true;
+    pendingDestroy_.push_back(&object);
+    for (Transform* child : object.transform().children()) destroy(child->gameObject());
+    if (!inFrame_) flushDestroys();
+}
+
+void Engine::destroy(Component& component) {
+    if (component.destroyed_) return;
+    pendingComponentDestroy_.push_back(&component);
+    component.destroyed_ = true;
+    if (!inFrame_) flushDestroys();
+}
+
+void Engine::dontDestroyOnLoad(GameObject& object) {
+    Transform* root = &object.transform();
+    while (root->parent() != nullptr) root = root->parent();
+    root->gameObject().persistent_ = true;
+}
+
+Engine::BuildScope::BuildScope(Engine& e) : engine_(e) { ++engine_.buildDepth_; }
+
+Engine::BuildScope::~BuildScope() {
+    if (--engine_.buildDepth_ == 0) engine_.flushPendingWakes();
+}
+
+void Engine::flushPendingWakes() {
+    // Wakes may add components, which queue again: drain until quiet.
+    while (!pendingWakes_.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(pendingWakes_);
+        for (Component* c : batch) wakeComponent(*c);
+    }
+}
+
+void Engine::wakeComponent(Component& c) {
+    if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
+    Engine* previous = g_current;
+    g_current = this;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        c.awake();
+    }
+    if (c.enabled_ && !c.enabledState_ && !c.destroyed_ && c.object_->activeInHierarchy()) {
+        c.enabledState_ = true;
+        c.onEnable();
+    }
+    g_current = previous;
+}
+
+// Scenes -----------------------------------------------------------------------------------------------------
+
+void Engine::registerScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+
+void Engine::loadScene(const std::string& name) {
+    if (inFrame_) pendingLoads_.push_back({name, false});
+    else performSceneLoad(name, false);
+}
+
+void Engine::loadSceneAdditive(const std::string& name) {
+    if (inFrame_) pendingLoads_.push_back({name, true});
+    else performSceneLoad(name, true);
+}
+
+void Engine::performSceneLoad(const std::string& name, bool additive) {
+    auto it = scenes_.find(name);
+    if (it == scenes_.end()) {
+        log::error("Scene", "No scene named \"{}\" is registered", name);
+        return;
+    }
+    Engine* previous = g_current;
+    g_current = this;
+    if (!additive) {
+        for (auto& o : objects_) {
+            Transform* root = &o->transform();
+            while (root->parent() != nullptr) root = root->parent();
+            if (!root->gameObject().persistent_ && !o->destroyed_) {
+                o->destroyed_ = true;
+                pendingDestroy_.push_back(o.get());
+            }
+        }
+        bool wasInFrame = inFrame_;
+        inFrame_ = false;
+        flushDestroys();
+        inFrame_ = wasInFrame;
+        freshBus();
+        fixedAccumulator_ = 0.0f;
+        sceneName_ = name;
+        ++sceneLoads_;
+    }
+    {
+        BuildScope scope(*this);
+        it->second(*this);
+    }
+    g_current = previous;
+}
+
+// Destroys ---------------------------------------------------------------------------------------------------
+
+void Engine::flushDestroys() {
+    while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+        std::vector<Component*> comps;
+        comps.swap(pendingComponentDestroy_);
+        for (Component* c : comps) {
+            if (c->enabledState_) {
+                c->enabledState_ = false;
+                c->onDisable();
+            }
+            stopRoutines(*c);
+            c->onDestroy();
+            c->life_->alive = false;
+            GameObject& o = *c->object_;
+            std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+        }
+        std::vector<GameObject*> objs;
+        objs.swap(pendingDestroy_);
+        if (objs.empty()) continue;
+        for (GameObject* o : objs) {
+            for (auto& c : o->components_) {
+                if (c->enabledState_) {
+                    c->enabledState_ = false;
+                    c->onDisable();
+                }
+                stopRoutines(*c);
+            }
+            for (auto& c : o->components_) {
+                c->destroyed_ = true;
+                c->onDestroy();
+                c->life_->alive = false;
+            }
+            o->life_->alive = false;
+        }
+        for (GameObject* o : objs) {
+            Transform& t = o->transform();
+            if (t.parent() != nullptr && !t.parent()->gameObject().destroyed_) std::erase(t.parent()->children_, &t);
+        }
+        std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_ && !o->life_->alive; });
+        physicsBridge_->collectGarbage();
+        std::erase_if(routines_, [](const std::unique_ptr<RunningRoutine>& r) { return r->stopped; });
+    }
+}
+
+// Routines ---------------------------------------------------------------------------------------------------
+
+RoutineHandle Engine::startRoutine(Component& owner, Routine routine) {
+    if (!routine.valid() || !owner.isActiveAndEnabled()) return 0;
+    auto r = std::make_unique<RunningRoutine>();
+    r->id = nextRoutine_++;
+    r->owner = &owner;
+    r->ownerLife = owner.life_;
+    r->state = std::make_unique<RoutineState>();
+    r->state->time = &time_;
+    r->state->current = routine.handle();
+    routine.handle().promise().state = r->state.get();
+    r->root = std::move(routine);
+    RoutineHandle id = r->id;
+    RunningRoutine& ref = *r;
+    routines_.push_back(std::move(r));
+    // Runs at once up to its first wait, like a call.
+    ref.state->current.resume();
+    if (ref.state->current == nullptr || ref.state->failed) ref.stopped = true;
+    return id;
+}
+
+void Engine::stopRoutine(RoutineHandle handle) {
+    for (auto& r : routines_)
+        if (r->id == handle) r->stopped = true;
+}
+
+void Engine::stopRoutines(const Component& owner) {
+    for (auto& r : routines_)
+        if (r->owner == &owner) r->stopped = true;
+}
+
+void Engine::resumeRoutines() {
+    // Routines started while resuming wait for the next frame.
+    std::size_t n = routines_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        RunningRoutine* r = routines_[i].get();
+        if (r->stopped) continue;
+        if (!r->ownerLife->alive || !r->owner->isActiveAndEnabled()) {
+            r->stopped = true;
+            continue;
+        }
+        if (!routineReady(*r->state, time_)) continue;
+        r->state->wait = WaitKind::None;
+        r->state->current.resume();
+        if (r->state->current == nullptr || r->state->failed) r->stopped = true;
+    }
+    std::erase_if(routines_, [](const std::unique_ptr<RunningRoutine>& r) { return r->stopped; });
+}
+
+// Frame ------------------------------------------------------------------------------------------------------
+
+template <typename F>
+void Engine::forEachLive(F&& f) {
+    // Index loops over a fixed count: objects and components added meanwhile join next frame.
+    std::size_t n = objects_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        GameObject* o = objects_[i].get();
+        if (o->destroyed_ || !o->activeInHierarchy()) continue;
+        std::size_t m = o->components_.size();
+        for (std::size_t j = 0; j < m && j < o->components_.size(); ++j) {
+            Component* c = o->components_[j].get();
+            if (c->destroyed_ || !c->enabled_ || !c->started_) continue;
+            f(*c);
+            if (o->destroyed_) break;
+        }
+    }
+}
+
+void Engine::runStarts() {
+    // A start may create objects that need starting too: loop until none is left.
+    for (;;) {
+        std::vector<Component*> toStart;
+        for (auto& o : objects_) {
+            if (o->destroyed_ || !o->activeInHierarchy()) continue;
+            for (auto& c : o->components_)
+                if (!c->started_ && c->awoken_ && c->enabled_ && !c->destroyed_) toStart.push_back(c.get());
+        }
+        if (toStart.empty()) return;
+        for (Component* c : toStart) {
+            if (c->started_ || !c->isActiveAndEnabled()) continue;
+            c->started_ = true;
+            c->start();
+        }
+    }
+}
+
+void Engine::runFixedSteps() {
+    fixedAccumulator_ += time_.deltaTime;
+    int steps = 0;
+    while (fixedAccumulator_ >= time_.fixedDeltaTime && time_.fixedDeltaTime > 0.0f) {
+        if (steps == config_.maxFixedStepsPerFrame) {
+            fixedAccumulator_ = 0.0f;  // fall behind instead of spiralling
+            break;
+        }
+        float step = time_.fixedDeltaTime;
+        fixedAccumulator_ -= step;
+        ++steps;
+        time_.inFixedStep = true;
+        float frameDelta = time_.deltaTime;
+        time_.deltaTime = step;
+        forEachLive([](Component& c) { c.fixedUpdate(); });
+        physicsBridge_->step(step);
+        time_.fixedTime += step;
+        time_.deltaTime = frameDelta;
+        time_.inFixedStep = false;
+        runStarts();
+    }
+}
+
+void Engine::step(float dt, const InputSnapshot& snapshot) {
+    Engine* previous = g_current;
+    g_current = this;
+    inFrame_ = true;
+
+    if (!(dt >= 0.0f)) dt = 0.0f;
+    float raw = std::min(dt, time_.maximumDeltaTime);
+    time_.unscaledDeltaTime = raw;
+    time_.deltaTime = raw * time_.timeScale;
+    time_.time += time_.deltaTime;
+    time_.unscaledTime += raw;
+    time_.realtimeSinceStartup += dt;
+    ++time_.frameCount;
+
+    input_.begin(snapshot);
+    if (input_.focusLost() || input_.focusGained()) {
+        bool pausedNow = input_.focusLost();
+        if (pausedNow) prefs_->save();
+        std::size_t n = objects_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            GameObject* o = objects_[i].get();
+            if (o->destroyed_ || !o->activeInHierarchy()) continue;
+            for (std::size_t j = 0; j < o->components_.size(); ++j)
+                if (o->components_[j]->isActiveAndEnabled()) o->components_[j]->onApplicationPause(pausedNow);
+        }
+    }
+    dispatcher_.drain();
+
+    runStarts();
+    runFixedSteps();
+    runStarts();
+    forEachLive([](Component& c) { c.update(); });
+    resumeRoutines();
+    forEachLive([](Component& c) { c.lateUpdate(); });
+    bus_->processQueue();
+
+    inFrame_ = false;
+    flushDestroys();
+    while (!pendingLoads_.empty()) {
+        std::vector<PendingLoad> loads;
+        loads.swap(pendingLoads_);
+        for (const auto& l : loads) performSceneLoad(l.name, l.additive);
+    }
+    g_current = previous != nullptr ? previous : this;
+    g_current = this;
+}
+
+void Engine::shutdown() {
+    std::size_t n = objects_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        GameObject* o = objects_[i].get();
+        for (std::size_t j = 0; j < o->components_.size(); ++j)
+            if (o->components_[j]->isActiveAndEnabled()) o->components_[j]->onApplicationPause(true);
+    }
+    prefs_->save();
+}
+
+}  // namespace engine

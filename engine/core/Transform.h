@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class GameObject;
+
+// Position, rotation about the screen axis (degrees, counter-clockwise) and scale, relative to the parent.
+// World values are computed from the parent chain on demand (scenes here are shallow).
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(&owner) {}
+
+    GameObject& gameObject() const { return *owner_; }
+
+    Vec3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    float localRotation() const { return localRotation_; }
+    void setLocalRotation(float degrees) { localRotation_ = degrees; }
+    Vec3 localScale() const { return localScale_; }
+    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(float uniform) { localScale_ = {uniform, uniform, uniform}; }
+
+    Vec3 position() const;
+    void setPosition(Vec3 world);
+    float rotation() const;  // world rotation, degrees
+    void setRotation(float worldDegrees);
+    Vec3 lossyScale() const;  // product of the scales up the chain
+    // Local -> world for points in this object's space (z ignored).
+    Affine2 localToWorld() const;
+
+    Vec2 up() const { return engine::rotate({0.0f, 1.0f}, rotation()); }
+    Vec2 right() const { return engine::rotate({1.0f, 0.0f}, rotation()); }
+
+    Transform* parent() const { return parent_; }
+    // Re-parents; keeps the world position when worldPositionStays (rotation and scale are kept local).
+    void setParent(Transform* parent, bool worldPositionStays = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    std::size_t childCount() const { return children_.size(); }
+    Transform* child(std::size_t i) const { return children_[i]; }
+    // Child with the given name (direct children only).
+    Transform* find(const std::string& name) const;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* owner_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vec3 localPosition_{};
+    float localRotation_ = 0.0f;
+    Vec3 localScale_{1.0f, 1.0f, 1.0f};
+};
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#include "engine/events/EventBus.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/log/Log.h"
+
+namespace engine {
+
+std::string demangledName(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = (status == 0 && name != nullptr) ? name : type.name();
+    std::free(name);
+    return out;
+}
+
+std::string demangledName(std::type_index type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = (status == 0 && name != nullptr) ? name : type.name();
+    std::free(name);
+    return out;
+}
+
+EventBus::SubscriptionId EventBus::add(std::type_index type, std::function<void(const void*)> call,
+                                       std::shared_ptr<Lifetime> owner, bool once) {
+    SubscriptionId id = nextId_++;
+    handlers_[type].push_back(std::make_shared<Entry>(Entry{id, std::move(call), std::move(owner), once}));
+    return id;
+}
+
+void EventBus::unsubscribe(SubscriptionId id) {
+    for (auto& [type, list] : handlers_)
+        for (auto& e : list)
+            if (e->id == id) e->removed = true;
+    if (dispatchDepth_ == 0)
+        for (auto& [type, list] : handlers_) compact(list);
+}
+
+void EventBus::compact(std::vector<std::shared_ptr<Entry>>& list) {
+    std::erase_if(list, [](const std::shared_ptr<Entry>& e) { return e->removed; });
+}
+
+bool EventBus::hasSubscribers(std::type_index type) const {
+    auto it = handlers_.find(type);
+    if (it == handlers_.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(), [](const auto& e) { return !e->removed; });
+}
+
+void EventBus::warnNoSubscribers(std::type_index type) const {
+    log::warn("EventManager", "No subscribers for {}", demangledName(type));
+}
+
+void EventBus::dispatch(std::type_index type, const void* record) {
+    if (observer_) observer_(type);
+    auto it = handlers_.find(type);
+    if (it == handlers_.end() || it->second.empty()) {
+        warnNoSubscribers(type);
+        return;
+    }
+    // Walk a snapshot: handlers subscribed during this dispatch wait for the next trigger, and entries
+    // stay alive even if the list is compacted by a nested call.
+    std::vector<std::shared_ptr<Entry>> snapshot = it->second;
+    ++dispatchDepth_;
+    for (auto& e : snapshot) {
+        if (e->removed) continue;
+        if (e->owner && !e->owner->alive) {
+            e->removed = true;
+            continue;
+        }
+        if (e->once) e->removed = true;
+        e->call(record);
+    }
+    --dispatchDepth_;
+    if (dispatchDepth_ == 0) {
+        auto again = handlers_.find(type);
+        if (again != handlers_.end()) compact(again->second);
+    }
+}
+
+void EventBus::processQueue(float budgetSeconds, const std::function<float()>& elapsed) {
+    std::size_t i = 0;
+    for (; i < queued_.size(); ++i) {
+        if (budgetSeconds > 0.0f && elapsed && elapsed() > budgetSeconds) break;
+        Queued q = queued_[i];
+        dispatch(q.type, q.record());
+    }
+    queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(std::min(i, queued_.size())));
+}
+
+void EventBus::clear() {
+    handlers_.clear();
+    queued_.clear();
+}
+
+}  // namespace engine
