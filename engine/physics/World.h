@@ -147,6 +147,7 @@ private:
         mutable WorldShape world;
         mutable uint32_t seenPoseVersion = 0;
         mutable bool shapeDirty = true;
+        uint32_t sweepStamp = 0;  // update number that last gave this slot a proxy
     };
 
     // One overlapping pair of the previous update: keys are (index << 32 | generation), a.index < b.index.
@@ -160,12 +161,14 @@ private:
         }
     };
 
-    // Broad-phase entry: an enabled collider's bounds, swept along x.
+    // Broad-phase entry: an enabled collider's bounds, swept along the spread axis.
     struct Proxy {
-        float minX = 0.0f;
+        float key = 0.0f;  // bounds on the sweep axis: [key, end]
+        float end = 0.0f;
+        float crossMin = 0.0f;  // bounds on the other axis
+        float crossMax = 0.0f;
         uint32_t collider = 0;
         uint32_t body = 0;
-        Aabb bounds;
     };
 
     Body* find(BodyId id);
@@ -191,6 +194,9 @@ private:
     std::vector<Pair> previousPairs_;
     std::vector<Pair> currentPairs_;
     std::vector<Proxy> proxies_;
+    std::vector<uint32_t> sweepOrder_;  // collider slots in last update's sweep order
+    int sweepAxis_ = 0;                 // 0: x, 1: y
+    uint32_t updateCount_ = 0;
     std::vector<ContactEvent> begins_;
     std::vector<ContactEvent> stays_;
     std::vector<ContactEvent> ends_;

@@ -7,10 +7,13 @@
 // own geometry changed. World = translate(position) * rotate(angle) * scale(bodyScale) * local, where
 // local = translate(offset) * rotate(colliderAngle) for boxes and polygons.
 //
-// Broad phase: sort and sweep on x. Every update rebuilds the proxy list from the enabled colliders in
-// slot order, sorts it by (min x, slot index) -- a total order, so the result never depends on the
-// sort algorithm -- and walks forward from each proxy while the next one starts before it ends.
-// Candidates on different bodies whose boxes also overlap in y go to the exact narrow phase.
+// Broad phase: sort and sweep along the axis over which the colliders' bounds spread most (y in a
+// portrait playfield). Every update rebuilds the proxy list from the enabled colliders, in last
+// update's sweep order first, then sorts it by (bounds minimum, slot index). That is a total order, so
+// the sorted list is the same whatever the starting order or sort algorithm; starting from last
+// update's order only makes the insertion sort nearly linear. The sweep walks forward from each proxy
+// while the next one starts before it ends; candidates on different bodies whose boxes overlap go to
+// the exact narrow phase.
 //
 // Events: the overlapping pairs of an update, keyed by (index, generation) of both colliders with the
 // lower index first, are sorted and merged against the previous update's sorted list: pairs in both are
@@ -67,21 +70,56 @@ const WorldShape& World::placed(uint32_t colliderIndex) const {
 void World::findOverlappingPairs(std::vector<Pair>& out) {
     out.clear();
     proxies_.clear();
-    for (uint32_t i = 0; i < colliders_.size(); ++i) {
-        const Collider& c = colliders_[i];
-        if (!c.alive || !c.enabled) continue;
-        const Aabb& bounds = placed(i).bounds;
-        proxies_.push_back({bounds.min.x, i, c.body, bounds});
+    ++updateCount_;
+    auto addProxy = [this](uint32_t i) {
+        Collider& c = colliders_[i];
+        if (!c.alive || !c.enabled || c.sweepStamp == updateCount_) return;
+        c.sweepStamp = updateCount_;
+        const Aabb& b = placed(i).bounds;
+        proxies_.push_back({b.min.x, b.max.x, b.min.y, b.max.y, i, c.body});
+    };
+    for (uint32_t i : sweepOrder_) addProxy(i);
+    for (uint32_t i = 0; i < colliders_.size(); ++i) addProxy(i);
+
+    // Sweep along the axis the colliders spread over most: fewer proxies share an interval there.
+    Aabb spread{{INFINITY, INFINITY}, {-INFINITY, -INFINITY}};
+    for (const Proxy& p : proxies_) {
+        spread.min.x = std::min(spread.min.x, p.key);
+        spread.min.y = std::min(spread.min.y, p.crossMin);
+        spread.max.x = std::max(spread.max.x, p.key);
+        spread.max.y = std::max(spread.max.y, p.crossMin);
     }
-    std::sort(proxies_.begin(), proxies_.end(), [](const Proxy& a, const Proxy& b) {
-        return a.minX != b.minX ? a.minX < b.minX : a.collider < b.collider;
-    });
+    int axis = spread.max.y - spread.min.y > spread.max.x - spread.min.x ? 1 : 0;
+    if (axis == 1) {
+        for (Proxy& p : proxies_) {
+            std::swap(p.key, p.crossMin);
+            std::swap(p.end, p.crossMax);
+        }
+    }
+    auto before = [](const Proxy& a, const Proxy& b) {
+        return a.key != b.key ? a.key < b.key : a.collider < b.collider;
+    };
+    if (axis == sweepAxis_) {
+        // Last update's order is nearly right: insertion sort is close to linear on it.
+        for (size_t i = 1; i < proxies_.size(); ++i) {
+            Proxy moving = proxies_[i];
+            size_t j = i;
+            for (; j > 0 && before(moving, proxies_[j - 1]); --j) proxies_[j] = proxies_[j - 1];
+            proxies_[j] = moving;
+        }
+    } else {
+        std::sort(proxies_.begin(), proxies_.end(), before);
+        sweepAxis_ = axis;
+    }
+    sweepOrder_.clear();
+    for (const Proxy& p : proxies_) sweepOrder_.push_back(p.collider);
+
     for (size_t i = 0; i < proxies_.size(); ++i) {
         const Proxy& p = proxies_[i];
-        for (size_t j = i + 1; j < proxies_.size() && proxies_[j].minX <= p.bounds.max.x; ++j) {
+        for (size_t j = i + 1; j < proxies_.size() && proxies_[j].key <= p.end; ++j) {
             const Proxy& q = proxies_[j];
-            if (p.body == q.body) continue;
-            if (p.bounds.min.y > q.bounds.max.y || q.bounds.min.y > p.bounds.max.y) continue;
+            // Non-short-circuit: these mostly fail, and unpredictably.
+            if (!((p.body != q.body) & (q.crossMin <= p.crossMax) & (p.crossMin <= q.crossMax))) continue;
             if (!overlaps(colliders_[p.collider].world, colliders_[q.collider].world)) continue;
             uint32_t lo = std::min(p.collider, q.collider), hi = std::max(p.collider, q.collider);
             const Collider& a = colliders_[lo];
