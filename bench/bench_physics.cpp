@@ -2,6 +2,8 @@
 // third of them teleported every step the way game code syncs objects it moves itself. Measured: one
 // step (integrate + contact update). Baseline in the same run: the same scene with the same motion, but
 // the pairs found by testing every pair. The ratio is printed at the end.
+#include "engine/physics/World.h"
+
 #include <cstdio>
 #include <map>
 #include <random>
@@ -10,15 +12,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/physics/World.h"
-
 namespace {
 
 using namespace engine;
 using namespace engine::physics;
 
 constexpr float kDt = 0.02f;
-constexpr Vec2 kArena{6.0f, 10.0f};  // half extents, a little larger than the portrait view
+constexpr Vec2 kArena{6.0f, 10.0f}; // half extents, a little larger than the portrait view
 
 struct Scene {
     World world;
@@ -40,12 +40,17 @@ void build(Scene& s, int count) {
         BodyId b = s.world.createBody(def);
         ColliderDef shape;
         switch (i % 3) {
-        case 0: shape = ColliderDef::circle(size(rng)); break;
-        case 1: shape = ColliderDef::box({size(rng), size(rng)}, {}, speed(rng) * 10.0f); break;
+        case 0:
+            shape = ColliderDef::circle(size(rng));
+            break;
+        case 1:
+            shape = ColliderDef::box({size(rng), size(rng)}, {}, speed(rng) * 10.0f);
+            break;
         default: {
             float r = size(rng);
             std::vector<Vec2> hexagon;
-            for (int k = 0; k < 6; ++k) hexagon.push_back(rotate({r, 0}, 60.0f * static_cast<float>(k)));
+            for (int k = 0; k < 6; ++k)
+                hexagon.push_back(rotate({r, 0}, 60.0f * static_cast<float>(k)));
             shape = ColliderDef::polygon(hexagon);
         }
         }
@@ -94,8 +99,9 @@ void BM_BruteForceAllPairs300(benchmark::State& state) {
     std::vector<std::pair<uint32_t, uint32_t>> found;
     for (auto _ : state) {
         moveObjects(s);
-        s.world.step(kDt);  // integration and the world's own update are subtracted below
-        for (size_t i = 0; i < shapes.size(); ++i) shapes[i] = s.world.worldShape(s.colliders[i]);
+        s.world.step(kDt); // integration and the world's own update are subtracted below
+        for (size_t i = 0; i < shapes.size(); ++i)
+            shapes[i] = s.world.worldShape(s.colliders[i]);
         found.clear();
         for (size_t i = 0; i < shapes.size(); ++i) {
             for (size_t j = i + 1; j < shapes.size(); ++j) {
@@ -110,9 +116,10 @@ void BM_BruteForceAllPairs300(benchmark::State& state) {
 BENCHMARK(BM_BruteForceAllPairs300);
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) perIteration_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs)
+            perIteration_[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
@@ -127,11 +134,11 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, double> perIteration_;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

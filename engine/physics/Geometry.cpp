@@ -24,7 +24,9 @@ namespace engine::physics {
 
 namespace {
 
-constexpr Vec2 perpendicular(Vec2 v) { return {-v.y, v.x}; }
+constexpr Vec2 perpendicular(Vec2 v) {
+    return {-v.y, v.x};
+}
 
 Aabb boundsOf(std::span<const Vec2> points) {
     Aabb box{points[0], points[0]};
@@ -47,16 +49,21 @@ float squaredDistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
     return (p - closest).lengthSquared();
 }
 
-std::span<const Vec2> verticesOf(const WorldShape& s) { return {s.vertices.data(), s.count}; }
+std::span<const Vec2> verticesOf(const WorldShape& s) {
+    return {s.vertices.data(), s.count};
+}
 
 bool strictlyInside(std::span<const Vec2> poly, Vec2 p) {
     if (poly.size() < 3) return false;
     bool anyPositive = false, anyNegative = false;
     for (size_t i = 0; i < poly.size(); ++i) {
         float c = cross(poly[(i + 1) % poly.size()] - poly[i], p - poly[i]);
-        if (c > 0.0f) anyPositive = true;
-        else if (c < 0.0f) anyNegative = true;
-        else return false;  // on an edge line: left to the distance test
+        if (c > 0.0f)
+            anyPositive = true;
+        else if (c < 0.0f)
+            anyNegative = true;
+        else
+            return false; // on an edge line: left to the distance test
     }
     return anyPositive != anyNegative;
 }
@@ -108,9 +115,11 @@ bool polygonPolygon(const WorldShape& a, const WorldShape& b) {
     return !anyEdgeSeparates(va, vb) && !anyEdgeSeparates(vb, va);
 }
 
-bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finite(Vec2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
 
-}  // namespace
+} // namespace
 
 WorldShape WorldShape::circle(Vec2 center, float radius) {
     WorldShape s;
@@ -125,7 +134,8 @@ WorldShape WorldShape::polygon(std::span<const Vec2> localPoints, const Affine2&
     WorldShape s;
     s.isCircle = false;
     s.count = static_cast<uint8_t>(std::min<size_t>(localPoints.size(), kMaxPolygonPoints));
-    for (size_t i = 0; i < s.count; ++i) s.vertices[i] = toWorld.apply(localPoints[i]);
+    for (size_t i = 0; i < s.count; ++i)
+        s.vertices[i] = toWorld.apply(localPoints[i]);
     s.center = s.count > 0 ? s.vertices[0] : Vec2{};
     s.bounds = s.count > 0 ? boundsOf(verticesOf(s)) : Aabb{};
     return s;
@@ -154,20 +164,23 @@ PolygonCheck checkPolygon(std::span<const Vec2> points) {
         return result;
     }
     std::vector<Vec2> sorted(points.begin(), points.end());
-    std::sort(sorted.begin(), sorted.end(), [](Vec2 a, Vec2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](Vec2 a, Vec2 b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
     // Monotone chain: lower hull left to right, then upper hull right to left; cross <= 0 pops
     // collinear and duplicate points as well as reflex ones.
     std::vector<Vec2> hull(2 * sorted.size());
     size_t k = 0;
     for (size_t i = 0; i < sorted.size(); ++i) {
-        while (k >= 2 && cross(hull[k - 1] - hull[k - 2], sorted[i] - hull[k - 2]) <= 0.0f) --k;
+        while (k >= 2 && cross(hull[k - 1] - hull[k - 2], sorted[i] - hull[k - 2]) <= 0.0f)
+            --k;
         hull[k++] = sorted[i];
     }
     for (size_t i = sorted.size() - 1, lower = k + 1; i-- > 0;) {
-        while (k >= lower && cross(hull[k - 1] - hull[k - 2], sorted[i] - hull[k - 2]) <= 0.0f) --k;
+        while (k >= lower && cross(hull[k - 1] - hull[k - 2], sorted[i] - hull[k - 2]) <= 0.0f)
+            --k;
         hull[k++] = sorted[i];
     }
-    hull.resize(k - 1);  // the last point repeats the first
+    hull.resize(k - 1); // the last point repeats the first
     if (hull.size() < 3) {
         result.error = "polygon points are collinear or coincide";
         return result;
@@ -177,7 +190,8 @@ PolygonCheck checkPolygon(std::span<const Vec2> points) {
     if (same) {
         auto start = std::find(points.begin(), points.end(), hull[0]);
         size_t offset = static_cast<size_t>(start - points.begin());
-        for (size_t i = 0; i < hull.size() && same; ++i) same = points[(offset + i) % points.size()] == hull[i];
+        for (size_t i = 0; i < hull.size() && same; ++i)
+            same = points[(offset + i) % points.size()] == hull[i];
     }
     result.ok = true;
     result.repaired = !same;
@@ -211,4 +225,4 @@ ColliderDef ColliderDef::polygon(std::vector<Vec2> points, Vec2 offset, float an
     return def;
 }
 
-}  // namespace engine::physics
+} // namespace engine::physics

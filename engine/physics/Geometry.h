@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/core/Math.h"
+#include "engine/physics/PhysicsTypes.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "engine/core/Math.h"
-#include "engine/physics/PhysicsTypes.h"
 
 namespace engine::physics {
 
@@ -28,7 +28,7 @@ struct Aabb {
 struct WorldShape {
     bool isCircle = true;
     uint8_t count = 0;
-    Vec2 center;        // circle centre
+    Vec2 center; // circle centre
     float radius = 0.0f;
     std::array<Vec2, kMaxPolygonPoints> vertices{};
     Aabb bounds;
@@ -44,9 +44,9 @@ bool containsPoint(const WorldShape& shape, Vec2 point);
 
 // The outcome of checking polygon points given by a caller.
 struct PolygonCheck {
-    bool ok = false;        // false: unusable, `error` says why
-    bool repaired = false;  // the input was clockwise, non-convex, or had duplicate/collinear points
-    std::vector<Vec2> points;  // counter-clockwise convex hull of the input (when ok)
+    bool ok = false;          // false: unusable, `error` says why
+    bool repaired = false;    // the input was clockwise, non-convex, or had duplicate/collinear points
+    std::vector<Vec2> points; // counter-clockwise convex hull of the input (when ok)
     std::string error;
 };
 
@@ -54,4 +54,4 @@ struct PolygonCheck {
 // distinct non-collinear points, more than 16, and non-finite coordinates.
 PolygonCheck checkPolygon(std::span<const Vec2> points);
 
-}  // namespace engine::physics
+} // namespace engine::physics

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/core/Math.h"
+
 #include <cstdint>
 #include <vector>
-
-#include "engine/core/Math.h"
 
 namespace engine::physics {
 
@@ -31,9 +31,9 @@ struct ColliderId {
 };
 
 enum class BodyType : uint8_t {
-    Dynamic,    // integrates forces, gravity, drag and velocity
-    Kinematic,  // moves by its velocity, ignores forces, impulses and gravity
-    Static,     // never moves except through setTransform
+    Dynamic,   // integrates forces, gravity, drag and velocity
+    Kinematic, // moves by its velocity, ignores forces, impulses and gravity
+    Static,    // never moves except through setTransform
 };
 
 // Everything a body starts with. Angles are degrees, counter-clockwise about z.
@@ -42,12 +42,12 @@ struct BodyDef {
     Vec2 position;
     float angle = 0.0f;
     Vec2 linearVelocity;
-    float angularVelocity = 0.0f;  // degrees per second
-    float mass = 1.0f;             // must be > 0
-    float linearDrag = 0.0f;       // >= 0; v *= 1 / (1 + drag * dt) each step
-    float angularDrag = 0.0f;      // >= 0
-    float gravityScale = 0.0f;     // no gravity unless asked for
-    Vec2 scale{1.0f, 1.0f};        // applied to every collider's geometry and offset
+    float angularVelocity = 0.0f; // degrees per second
+    float mass = 1.0f;            // must be > 0
+    float linearDrag = 0.0f;      // >= 0; v *= 1 / (1 + drag * dt) each step
+    float angularDrag = 0.0f;     // >= 0
+    float gravityScale = 0.0f;    // no gravity unless asked for
+    Vec2 scale{1.0f, 1.0f};       // applied to every collider's geometry and offset
     uint64_t userData = 0;
 };
 
@@ -58,13 +58,13 @@ constexpr int kMaxPolygonPoints = 16;
 // A trigger collider's shape in its body's local frame, before the body's scale.
 struct ColliderDef {
     ShapeType shape = ShapeType::Circle;
-    float radius = 0.5f;             // Circle
-    Vec2 halfExtents{0.5f, 0.5f};    // Box
-    std::vector<Vec2> points;        // Polygon: 3..16 points, convex, counter-clockwise (repaired if not)
-    Vec2 offset;                     // from the body origin, scaled by the body's scale
-    float angle = 0.0f;              // Box and Polygon: own rotation in degrees about the offset
+    float radius = 0.5f;          // Circle
+    Vec2 halfExtents{0.5f, 0.5f}; // Box
+    std::vector<Vec2> points;     // Polygon: 3..16 points, convex, counter-clockwise (repaired if not)
+    Vec2 offset;                  // from the body origin, scaled by the body's scale
+    float angle = 0.0f;           // Box and Polygon: own rotation in degrees about the offset
     bool enabled = true;
-    uint32_t tag = 0;                // bits matched against a query's tag mask
+    uint32_t tag = 0; // bits matched against a query's tag mask
     uint64_t userData = 0;
 
     static ColliderDef circle(float radius, Vec2 offset = {});
@@ -94,4 +94,4 @@ struct QueryFilter {
     constexpr bool accepts(uint32_t tag) const { return tagMask == kAllTags || (tag & tagMask) != 0; }
 };
 
-}  // namespace engine::physics
+} // namespace engine::physics

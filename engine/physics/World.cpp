@@ -13,10 +13,10 @@
 // the version they were last placed at, so only moved colliders are re-placed (see WorldContacts.cpp).
 #include "engine/physics/World.h"
 
+#include "engine/log/Log.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "engine/log/Log.h"
 
 namespace engine::physics {
 
@@ -24,10 +24,16 @@ namespace {
 
 constexpr const char* kLogTag = "PHYSICS";
 
-bool finite(float v) { return std::isfinite(v); }
-bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finite(float v) {
+    return std::isfinite(v);
+}
+bool finite(Vec2 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
 
-uint32_t nextGeneration(uint32_t g) { return g == 0xffffffffu ? 1u : g + 1u; }
+uint32_t nextGeneration(uint32_t g) {
+    return g == 0xffffffffu ? 1u : g + 1u;
+}
 
 const char* invalidBody(const BodyDef& d) {
     if (!finite(d.position) || !finite(d.angle)) return "position or angle is not finite";
@@ -40,9 +46,11 @@ const char* invalidBody(const BodyDef& d) {
     return nullptr;
 }
 
-bool validSize(float v) { return finite(v) && v >= 0.0f; }
+bool validSize(float v) {
+    return finite(v) && v >= 0.0f;
+}
 
-}  // namespace
+} // namespace
 
 void World::setGravity(Vec2 gravity) {
     if (!finite(gravity)) {
@@ -60,7 +68,9 @@ World::Body* World::find(BodyId id) {
     return b.alive && b.generation == id.generation ? &b : nullptr;
 }
 
-const World::Body* World::find(BodyId id) const { return const_cast<World*>(this)->find(id); }
+const World::Body* World::find(BodyId id) const {
+    return const_cast<World*>(this)->find(id);
+}
 
 BodyId World::createBody(const BodyDef& def) {
     if (const char* why = invalidBody(def)) {
@@ -102,7 +112,8 @@ void World::destroyBody(BodyId id) {
     if (!b) return;
     // Copy: removeCollider edits the body's list.
     std::vector<uint32_t> owned = b->colliders;
-    for (uint32_t c : owned) removeCollider(c);
+    for (uint32_t c : owned)
+        removeCollider(c);
     b->alive = false;
     b->colliders.clear();
     b->generation = nextGeneration(b->generation);
@@ -110,7 +121,9 @@ void World::destroyBody(BodyId id) {
     --liveBodies_;
 }
 
-bool World::isValid(BodyId id) const { return find(id) != nullptr; }
+bool World::isValid(BodyId id) const {
+    return find(id) != nullptr;
+}
 
 bool World::setTransform(BodyId id, Vec2 position, float angleDegrees) {
     Body* b = find(id);
@@ -233,12 +246,15 @@ World::Collider* World::find(ColliderId id) {
     return c.alive && c.generation == id.generation ? &c : nullptr;
 }
 
-const World::Collider* World::find(ColliderId id) const { return const_cast<World*>(this)->find(id); }
+const World::Collider* World::find(ColliderId id) const {
+    return const_cast<World*>(this)->find(id);
+}
 
 ColliderId World::createCollider(BodyId bodyId, const ColliderDef& def) {
     Body* body = find(bodyId);
     if (!body) {
-        log::warn(kLogTag, "collider not created: body {}:{} does not exist", bodyId.index, bodyId.generation);
+        log::warn(kLogTag, "collider not created: body {}:{} does not exist", bodyId.index,
+                  bodyId.generation);
         return {};
     }
     if (!finite(def.offset) || !finite(def.angle)) {
@@ -315,7 +331,9 @@ void World::destroyCollider(ColliderId id) {
     if (find(id)) removeCollider(id.index);
 }
 
-bool World::isValid(ColliderId id) const { return find(id) != nullptr; }
+bool World::isValid(ColliderId id) const {
+    return find(id) != nullptr;
+}
 
 bool World::setEnabled(ColliderId id, bool enabled) {
     Collider* c = find(id);
@@ -429,4 +447,4 @@ WorldShape World::worldShape(ColliderId id) const {
     return find(id) ? placed(id.index) : WorldShape{};
 }
 
-}  // namespace engine::physics
+} // namespace engine::physics

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/core/Math.h"
+#include "engine/physics/Geometry.h"
+#include "engine/physics/PhysicsTypes.h"
+
 #include <compare>
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#include "engine/core/Math.h"
-#include "engine/physics/Geometry.h"
-#include "engine/physics/PhysicsTypes.h"
 
 namespace engine::physics {
 
@@ -19,7 +19,7 @@ namespace engine::physics {
 // Bad input (non-finite numbers, mass <= 0, negative sizes or drag, unusable polygons) is rejected with a
 // "[PHYSICS]" warning in the log: creators return a null id, setters return false and change nothing.
 class World {
-public:
+  public:
     World() = default;
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -110,7 +110,7 @@ public:
     size_t bodyCount() const { return liveBodies_; }
     size_t colliderCount() const { return liveColliders_; }
 
-private:
+  private:
     struct Body {
         uint32_t generation = 1;
         bool alive = false;
@@ -126,7 +126,7 @@ private:
         Vec2 scale{1.0f, 1.0f};
         Vec2 force;
         uint64_t userData = 0;
-        uint32_t poseVersion = 0;  // bumped whenever position, angle or scale change
+        uint32_t poseVersion = 0; // bumped whenever position, angle or scale change
         std::vector<uint32_t> colliders;
     };
 
@@ -147,7 +147,7 @@ private:
         mutable WorldShape world;
         mutable uint32_t seenPoseVersion = 0;
         mutable bool shapeDirty = true;
-        uint32_t sweepStamp = 0;  // update number that last gave this slot a proxy
+        uint32_t sweepStamp = 0; // update number that last gave this slot a proxy
     };
 
     // One overlapping pair of the previous update: keys are (index << 32 | generation), a.index < b.index.
@@ -156,16 +156,14 @@ private:
         uint64_t keyB = 0;
         uint64_t userDataA = 0;
         uint64_t userDataB = 0;
-        auto operator<=>(const Pair& o) const {
-            return keyA != o.keyA ? keyA <=> o.keyA : keyB <=> o.keyB;
-        }
+        auto operator<=>(const Pair& o) const { return keyA != o.keyA ? keyA <=> o.keyA : keyB <=> o.keyB; }
     };
 
     // Broad-phase entry: an enabled collider's bounds, swept along the spread axis.
     struct Proxy {
-        float key = 0.0f;  // bounds on the sweep axis: [key, end]
+        float key = 0.0f; // bounds on the sweep axis: [key, end]
         float end = 0.0f;
-        float crossMin = 0.0f;  // bounds on the other axis
+        float crossMin = 0.0f; // bounds on the other axis
         float crossMax = 0.0f;
         uint32_t collider = 0;
         uint32_t body = 0;
@@ -175,7 +173,9 @@ private:
     const Body* find(BodyId id) const;
     Collider* find(ColliderId id);
     const Collider* find(ColliderId id) const;
-    ColliderId idOf(uint32_t colliderIndex) const { return {colliderIndex, colliders_[colliderIndex].generation}; }
+    ColliderId idOf(uint32_t colliderIndex) const {
+        return {colliderIndex, colliders_[colliderIndex].generation};
+    }
     void removeCollider(uint32_t index);
     void touch(Body& body) { ++body.poseVersion; }
     void integrate(float dt);
@@ -194,12 +194,12 @@ private:
     std::vector<Pair> previousPairs_;
     std::vector<Pair> currentPairs_;
     std::vector<Proxy> proxies_;
-    std::vector<uint32_t> sweepOrder_;  // collider slots in last update's sweep order
-    int sweepAxis_ = 0;                 // 0: x, 1: y
+    std::vector<uint32_t> sweepOrder_; // collider slots in last update's sweep order
+    int sweepAxis_ = 0;                // 0: x, 1: y
     uint32_t updateCount_ = 0;
     std::vector<ContactEvent> begins_;
     std::vector<ContactEvent> stays_;
     std::vector<ContactEvent> ends_;
 };
 
-}  // namespace engine::physics
+} // namespace engine::physics

@@ -23,24 +23,28 @@
 //
 // Queries scan the colliders in slot order (bounds first, then the exact test), so results come out
 // sorted by id without a sort; at a few hundred colliders a scan is cheaper than keeping an index fresh.
-#include <algorithm>
-#include <cmath>
-
 #include "engine/log/Log.h"
 #include "engine/physics/World.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace engine::physics {
 
 namespace {
 
-uint64_t keyOf(uint32_t index, uint32_t generation) { return (uint64_t{index} << 32) | generation; }
+uint64_t keyOf(uint32_t index, uint32_t generation) {
+    return (uint64_t{index} << 32) | generation;
+}
 ColliderId idOfKey(uint64_t key) {
     return {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key & 0xffffffffu)};
 }
 
-std::array<Vec2, 4> boxCorners(Vec2 h) { return {Vec2{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}}; }
+std::array<Vec2, 4> boxCorners(Vec2 h) {
+    return {Vec2{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
+}
 
-}  // namespace
+} // namespace
 
 const WorldShape& World::placed(uint32_t colliderIndex) const {
     const Collider& c = colliders_[colliderIndex];
@@ -78,8 +82,10 @@ void World::findOverlappingPairs(std::vector<Pair>& out) {
         const Aabb& b = placed(i).bounds;
         proxies_.push_back({b.min.x, b.max.x, b.min.y, b.max.y, i, c.body});
     };
-    for (uint32_t i : sweepOrder_) addProxy(i);
-    for (uint32_t i = 0; i < colliders_.size(); ++i) addProxy(i);
+    for (uint32_t i : sweepOrder_)
+        addProxy(i);
+    for (uint32_t i = 0; i < colliders_.size(); ++i)
+        addProxy(i);
 
     // Sweep along the axis the colliders spread over most: fewer proxies share an interval there.
     Aabb spread{{INFINITY, INFINITY}, {-INFINITY, -INFINITY}};
@@ -104,7 +110,8 @@ void World::findOverlappingPairs(std::vector<Pair>& out) {
         for (size_t i = 1; i < proxies_.size(); ++i) {
             Proxy moving = proxies_[i];
             size_t j = i;
-            for (; j > 0 && before(moving, proxies_[j - 1]); --j) proxies_[j] = proxies_[j - 1];
+            for (; j > 0 && before(moving, proxies_[j - 1]); --j)
+                proxies_[j] = proxies_[j - 1];
             proxies_[j] = moving;
         }
     } else {
@@ -112,7 +119,8 @@ void World::findOverlappingPairs(std::vector<Pair>& out) {
         sweepAxis_ = axis;
     }
     sweepOrder_.clear();
-    for (const Proxy& p : proxies_) sweepOrder_.push_back(p.collider);
+    for (const Proxy& p : proxies_)
+        sweepOrder_.push_back(p.collider);
 
     for (size_t i = 0; i < proxies_.size(); ++i) {
         const Proxy& p = proxies_[i];
@@ -141,7 +149,8 @@ void World::updateContacts() {
     };
     size_t i = 0, j = 0;
     while (i < previousPairs_.size() || j < currentPairs_.size()) {
-        if (j == currentPairs_.size() || (i < previousPairs_.size() && previousPairs_[i] < currentPairs_[j])) {
+        if (j == currentPairs_.size() ||
+            (i < previousPairs_.size() && previousPairs_[i] < currentPairs_[j])) {
             ContactEvent e = event(previousPairs_[i++]);
             e.destroyedA = !isValid(e.a);
             e.destroyedB = !isValid(e.b);
@@ -192,4 +201,4 @@ std::vector<ColliderId> World::overlapBox(Vec2 center, Vec2 halfExtents, float a
     return query(WorldShape::polygon(corners, Affine2::trs(center, angleDegrees, {1.0f, 1.0f})), filter);
 }
 
-}  // namespace engine::physics
+} // namespace engine::physics

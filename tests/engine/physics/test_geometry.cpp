@@ -7,7 +7,9 @@
 namespace engine::physics {
 namespace {
 
-WorldShape circle(Vec2 c, float r) { return WorldShape::circle(c, r); }
+WorldShape circle(Vec2 c, float r) {
+    return WorldShape::circle(c, r);
+}
 
 WorldShape box(Vec2 c, Vec2 h, float angle = 0.0f) {
     std::vector<Vec2> corners{{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
@@ -19,7 +21,8 @@ WorldShape polygon(std::vector<Vec2> points, Vec2 at = {}) {
 }
 
 const std::vector<Vec2> kTriangle{{0, 0}, {2, 0}, {0, 2}};
-const std::vector<Vec2> kHexagon{{1, 0}, {0.5f, 0.866f}, {-0.5f, 0.866f}, {-1, 0}, {-0.5f, -0.866f}, {0.5f, -0.866f}};
+const std::vector<Vec2> kHexagon{{1, 0},  {0.5f, 0.866f},   {-0.5f, 0.866f},
+                                 {-1, 0}, {-0.5f, -0.866f}, {0.5f, -0.866f}};
 
 struct OverlapCase {
     const char* name;
@@ -44,8 +47,8 @@ const OverlapCase kOverlapCases[] = {
     {"diamond apart from box corner", box({0, 0}, {1, 1}, 45), box({1.6f, 1.6f}, {0.5f, 0.5f}), false},
     {"diamond reaching into box", box({0, 0}, {1, 1}, 45), box({1.1f, 0.3f}, {0.5f, 0.5f}), true},
     {"rotated boxes crossing", box({0, 0}, {3, 0.1f}, 30), box({0, 0}, {3, 0.1f}, -30), true},
-    {"triangles apart across hypotenuse", polygon(kTriangle), polygon({{1.05f, 1.05f}, {3, 1.05f}, {1.05f, 3}}),
-     false},
+    {"triangles apart across hypotenuse", polygon(kTriangle),
+     polygon({{1.05f, 1.05f}, {3, 1.05f}, {1.05f, 3}}), false},
     {"triangles overlapping", polygon(kTriangle), polygon({{0.95f, 0.95f}, {3, 0.95f}, {0.95f, 3}}), true},
     {"hexagon and triangle", polygon(kHexagon, {0.5f, 0}), polygon(kTriangle, {1.3f, -0.5f}), true},
     {"circle near hexagon vertex", circle({1.5f, 0}, 0.45f), polygon(kHexagon), false},
@@ -75,7 +78,8 @@ TEST(PhysicsNarrowPhase, ContainsPointOnBoundaryAndOutside) {
 
 float twiceSignedArea(const std::vector<Vec2>& p) {
     float a = 0;
-    for (size_t i = 0; i < p.size(); ++i) a += cross(p[i], p[(i + 1) % p.size()]);
+    for (size_t i = 0; i < p.size(); ++i)
+        a += cross(p[i], p[(i + 1) % p.size()]);
     return a;
 }
 
@@ -115,12 +119,13 @@ TEST(PhysicsPolygonCheck, TableOfInputs) {
 
 TEST(PhysicsPolygonCheck, SixteenPointCircleIsAcceptedUnchanged) {
     std::vector<Vec2> ring;
-    for (int i = 0; i < kMaxPolygonPoints; ++i) ring.push_back(rotate({1, 0}, 360.0f * i / kMaxPolygonPoints));
+    for (int i = 0; i < kMaxPolygonPoints; ++i)
+        ring.push_back(rotate({1, 0}, 360.0f * i / kMaxPolygonPoints));
     PolygonCheck check = checkPolygon(ring);
     ASSERT_TRUE(check.ok);
     EXPECT_FALSE(check.repaired);
     EXPECT_EQ(check.points, ring);
 }
 
-}  // namespace
-}  // namespace engine::physics
+} // namespace
+} // namespace engine::physics

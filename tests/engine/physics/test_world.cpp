@@ -117,15 +117,15 @@ TEST(PhysicsIntegration, BadInputIsRejectedWithoutChangingState) {
 
 // --- Scenario: a fast body crossing a trigger wall
 
-class TriggerWallScenario : public ::testing::Test {
-protected:
+class PhysicsTriggerWall : public ::testing::Test {
+  protected:
     static constexpr float kDt = 0.02f;
 
     void SetUp() override {
         BodyId wallBody = world.createBody(bodyAt({5, 0}, BodyType::Static));
         wall = world.createCollider(wallBody, withUserData(ColliderDef::box({0.5f, 5}), 100));
         BodyDef def = bodyAt({0, 0});
-        def.linearVelocity = {20, 0};  // 0.4 per step against a 1.0 wall
+        def.linearVelocity = {20, 0}; // 0.4 per step against a 1.0 wall
         ball = world.createBody(def);
         ballCollider = world.createCollider(ball, withUserData(ColliderDef::circle(0.25f), 200));
     }
@@ -133,9 +133,12 @@ protected:
     void run(int steps) {
         for (int i = 0; i < steps; ++i) {
             world.step(kDt);
-            for (const ContactEvent& e : world.beginEvents()) record(e, enters, enterStep, i);
-            for (const ContactEvent& e : world.stayEvents()) record(e, stays, stayStep, i);
-            for (const ContactEvent& e : world.endEvents()) record(e, exits, exitStep, i);
+            for (const ContactEvent& e : world.beginEvents())
+                record(e, enters, enterStep, i);
+            for (const ContactEvent& e : world.stayEvents())
+                record(e, stays, stayStep, i);
+            for (const ContactEvent& e : world.endEvents())
+                record(e, exits, exitStep, i);
         }
     }
 
@@ -156,7 +159,7 @@ protected:
     int enterStep = -1, stayStep = -1, exitStep = -1;
 };
 
-TEST_F(TriggerWallScenario, CrossingEntersOnceStaysThenExitsOnce) {
+TEST_F(PhysicsTriggerWall, CrossingEntersOnceStaysThenExitsOnce) {
     run(50);
     EXPECT_EQ(enters, 1);
     EXPECT_EQ(exits, 1);
@@ -166,8 +169,8 @@ TEST_F(TriggerWallScenario, CrossingEntersOnceStaysThenExitsOnce) {
     EXPECT_EQ(exitStep, 14);
 }
 
-TEST_F(TriggerWallScenario, TurningBackInsideExitsOnTheNearSideAndReentersOnReturn) {
-    run(12);  // inside after step 11
+TEST_F(PhysicsTriggerWall, TurningBackInsideExitsOnTheNearSideAndReentersOnReturn) {
+    run(12); // inside after step 11
     world.setVelocity(ball, {-20, 0});
     run(10);
     EXPECT_EQ(enters, 1);
@@ -179,8 +182,8 @@ TEST_F(TriggerWallScenario, TurningBackInsideExitsOnTheNearSideAndReentersOnRetu
 
 // --- Events on disable and destroy
 
-class TwoOverlapping : public ::testing::Test {
-protected:
+class PhysicsTwoOverlapping : public ::testing::Test {
+  protected:
     void SetUp() override {
         bodyA = world.createBody(bodyAt({0, 0}));
         bodyB = world.createBody(bodyAt({0.5f, 0}));
@@ -195,7 +198,7 @@ protected:
     ColliderId a, b;
 };
 
-TEST_F(TwoOverlapping, DisablingEndsAtNextStepAndReenablingBeginsAgain) {
+TEST_F(PhysicsTwoOverlapping, DisablingEndsAtNextStepAndReenablingBeginsAgain) {
     world.setEnabled(b, false);
     world.step(0.02f);
     ASSERT_EQ(world.endEvents().size(), 1u);
@@ -209,7 +212,7 @@ TEST_F(TwoOverlapping, DisablingEndsAtNextStepAndReenablingBeginsAgain) {
     EXPECT_EQ(world.beginEvents().size(), 1u);
 }
 
-TEST_F(TwoOverlapping, DestroyingEndsWithFlagAndCopiedUserData) {
+TEST_F(PhysicsTwoOverlapping, DestroyingEndsWithFlagAndCopiedUserData) {
     world.destroyCollider(b);
     EXPECT_FALSE(world.isValid(b));
     world.step(0.02f);
@@ -221,7 +224,7 @@ TEST_F(TwoOverlapping, DestroyingEndsWithFlagAndCopiedUserData) {
     EXPECT_EQ(end.userDataB, 2u);
 }
 
-TEST_F(TwoOverlapping, DestroyingBodyEndsItsColliders) {
+TEST_F(PhysicsTwoOverlapping, DestroyingBodyEndsItsColliders) {
     world.destroyBody(bodyA);
     EXPECT_FALSE(world.isValid(a));
     world.step(0.02f);
@@ -230,7 +233,7 @@ TEST_F(TwoOverlapping, DestroyingBodyEndsItsColliders) {
     EXPECT_EQ(world.endEvents()[0].userDataA, 1u);
 }
 
-TEST_F(TwoOverlapping, SlotReusedBeforeTheStepEndsOldPairAndBeginsNewOne) {
+TEST_F(PhysicsTwoOverlapping, SlotReusedBeforeTheStepEndsOldPairAndBeginsNewOne) {
     world.destroyCollider(b);
     ColliderId reused = world.createCollider(bodyB, withUserData(ColliderDef::circle(1), 3));
     ASSERT_EQ(reused.index, b.index);
@@ -245,13 +248,13 @@ TEST_F(TwoOverlapping, SlotReusedBeforeTheStepEndsOldPairAndBeginsNewOne) {
     EXPECT_TRUE(world.stayEvents().empty());
 }
 
-TEST_F(TwoOverlapping, TeleportAndResizeShowInUpdateContactsWithoutIntegrating) {
+TEST_F(PhysicsTwoOverlapping, TeleportAndResizeShowInUpdateContactsWithoutIntegrating) {
     world.setVelocity(bodyB, {100, 0});
     world.setTransform(bodyB, {3, 0}, 0);
     world.updateContacts();
     EXPECT_EQ(world.position(bodyB), Vec2(3, 0));
     EXPECT_EQ(world.endEvents().size(), 1u);
-    world.setRadius(a, 2.5f);  // the power-up: a circle growing
+    world.setRadius(a, 2.5f); // the power-up: a circle growing
     world.updateContacts();
     EXPECT_EQ(world.beginEvents().size(), 1u);
 }
@@ -330,14 +333,20 @@ void buildRandomScene(Scene& s, uint32_t seed, int count) {
         s.bodies.push_back(b);
         ColliderDef shape;
         switch (i % 3) {
-        case 0: shape = ColliderDef::circle(size(rng), {size(rng), 0}); break;
-        case 1: shape = ColliderDef::box({size(rng), size(rng)}, {}, vel(rng) * 10.0f); break;
+        case 0:
+            shape = ColliderDef::circle(size(rng), {size(rng), 0});
+            break;
+        case 1:
+            shape = ColliderDef::box({size(rng), size(rng)}, {}, vel(rng) * 10.0f);
+            break;
         default:
-            shape = ColliderDef::polygon({{0, 0}, {size(rng), -0.5f}, {1.5f, 0.2f}, {0.3f, size(rng)}}, {0, 0.2f});
+            shape = ColliderDef::polygon({{0, 0}, {size(rng), -0.5f}, {1.5f, 0.2f}, {0.3f, size(rng)}},
+                                         {0, 0.2f});
         }
         shape.userData = static_cast<uint64_t>(i);
         s.colliders.push_back(s.world.createCollider(b, shape));
-        if (i % 7 == 0) s.colliders.push_back(s.world.createCollider(b, ColliderDef::circle(0.3f, {-0.5f, 0})));
+        if (i % 7 == 0)
+            s.colliders.push_back(s.world.createCollider(b, ColliderDef::circle(0.3f, {-0.5f, 0})));
     }
 }
 
@@ -345,7 +354,8 @@ void pushAround(Scene& s, int stepIndex) {
     for (size_t i = 0; i < s.bodies.size(); ++i) {
         Vec2 toCentre = s.world.position(s.bodies[i]) * -0.5f;
         s.world.addForce(s.bodies[i], toCentre);
-        if ((stepIndex + static_cast<int>(i)) % 37 == 0) s.world.setRadius(s.colliders[i], 0.2f + 0.01f * stepIndex);
+        if ((stepIndex + static_cast<int>(i)) % 37 == 0)
+            s.world.setRadius(s.colliders[i], 0.2f + 0.01f * stepIndex);
     }
 }
 
@@ -366,8 +376,10 @@ TEST(PhysicsBroadPhase, FindsExactlyTheBruteForcePairs) {
                     expected.insert({std::min(a.index, b.index), std::max(a.index, b.index)});
             }
         }
-        for (const ContactEvent& e : s.world.beginEvents()) found.insert({e.a.index, e.b.index});
-        for (const ContactEvent& e : s.world.stayEvents()) found.insert({e.a.index, e.b.index});
+        for (const ContactEvent& e : s.world.beginEvents())
+            found.insert({e.a.index, e.b.index});
+        for (const ContactEvent& e : s.world.stayEvents())
+            found.insert({e.a.index, e.b.index});
         ASSERT_EQ(found, expected) << "step " << step;
         ASSERT_FALSE(expected.empty());
     }
@@ -440,9 +452,9 @@ TEST(PhysicsQueries, BodyScaleAppliesToGeometryAndOffsetAndSeesTeleports) {
     EXPECT_TRUE(world.overlapPoint({4, 0.6f}).empty());
     EXPECT_EQ(world.overlapPoint({-4, 1.9f}), (std::vector<ColliderId>{ring}));
 
-    world.setTransform(b, {0, 0}, 90.0f);  // now the box spans y in [2, 6], x in [-0.5, 0.5]
+    world.setTransform(b, {0, 0}, 90.0f); // now the box spans y in [2, 6], x in [-0.5, 0.5]
     EXPECT_EQ(world.overlapPoint({0.4f, 5.9f}), (std::vector<ColliderId>{box}));
-    world.setBodyScale(b, {-1, 1});  // mirrored: the box's offset now points down
+    world.setBodyScale(b, {-1, 1}); // mirrored: the box's offset now points down
     EXPECT_EQ(world.overlapPoint({0, -2}), (std::vector<ColliderId>{box}));
 }
 
@@ -459,5 +471,5 @@ TEST(PhysicsQueries, RepairedPolygonIsStoredCounterClockwise) {
     EXPECT_EQ(world.polygonPoints(clockwise).size(), 4u) << "a rejected update keeps the old points";
 }
 
-}  // namespace
-}  // namespace engine::physics
+} // namespace
+} // namespace engine::physics
