@@ -1,0 +1,214 @@
+// hoplark-server: the daily tournament backend and the consent check, over HTTP + JSON.
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include <pthread.h>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "server/Config.h"
+#include "server/Secret.h"
+#include "server/Server.h"
+
+namespace {
+
+using hoplark::server::ServerConfig;
+
+constexpr int kExitUsage = 2;
+constexpr int kExitFailure = 1;
+
+void setUpLogging(const std::string& accessLog, const std::string& level) {
+    auto main = spdlog::stderr_logger_mt("hoplark-server");
+    main->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%l%$ %v", spdlog::pattern_time_type::utc);
+    main->set_level(spdlog::level::from_str(level));
+    spdlog::set_default_logger(main);
+
+    std::shared_ptr<spdlog::logger> access;
+    if (accessLog == "off") {
+        access = std::make_shared<spdlog::logger>("access", std::make_shared<spdlog::sinks::null_sink_mt>());
+    } else if (accessLog == "-") {
+        access = std::make_shared<spdlog::logger>("access", std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    } else {
+        access = std::make_shared<spdlog::logger>("access",
+                                                  std::make_shared<spdlog::sinks::basic_file_sink_mt>(accessLog));
+    }
+    access->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ access %v", spdlog::pattern_time_type::utc);
+    access->flush_on(spdlog::level::info);
+    spdlog::register_logger(access);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ServerConfig config;
+    std::string listen = "127.0.0.1:8077";
+    std::string database;
+    std::string dataDir = hoplark::server::defaultDataDir().string();
+    std::string secretFile;
+    std::string gdprDefault = "true";
+    std::vector<std::string> gdprRules;
+    std::string gdprFile;
+    std::string accessLog = "-";
+    std::string logLevel = "info";
+
+    CLI::App app{"hoplark-server " HOPLARK_VERSION
+                 ": the Hoplark daily tournament backend and consent check (HTTP + JSON).\n"
+                 "Serves POST /Client/<Call>, GET /isgdpr, GET /healthz and GET /metrics. Every option can also be\n"
+                 "given in a config file (--config); see docs/server.md for deploying one or several instances."};
+    app.set_version_flag("--version", "hoplark-server " HOPLARK_VERSION);
+    app.set_config("--config", "", "Read options from this INI/TOML file (command-line options win)");
+    app.option_defaults()->always_capture_default();
+
+    app.add_option("--listen", listen, "Address and port to listen on: HOST:PORT, [IPV6]:PORT; port 0 picks one")
+        ->capture_default_str();
+    app.add_option("--db", database,
+                   "Database: sqlite:PATH (default DATA_DIR/server.db) or postgresql://USER[:PASS]@HOST[:PORT]/DB "
+                   "for several instances on one database")
+        ->envname("HOPLARK_SERVER_DB");
+    app.add_option("--data-dir", dataDir, "Directory for the default SQLite database and the secret file")
+        ->capture_default_str();
+    app.add_option("--title-id", config.titleId, "Title id that logins must send as TitleId")->capture_default_str();
+    app.add_option("--secret-file", secretFile,
+                   "File holding the secret that daily seeds are derived from (default DATA_DIR/server-secret, "
+                   "created with mode 0600 on first start; instances of one tournament need the same secret). "
+                   "The environment variable HOPLARK_SERVER_SECRET, if set, is used instead");
+    app.add_option("--max-score", config.maxScore, "Highest score a post may carry")
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{2147483647}))
+        ->capture_default_str();
+    app.add_option("--session-hours", config.sessionHours, "Lifetime of a session ticket in hours")
+        ->check(CLI::Range(1, 24 * 365))
+        ->capture_default_str();
+    app.add_option("--ip-rate", config.ipRate, "Requests per second allowed per client address (0: no limit)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--ip-burst", config.ipBurst, "Burst of requests allowed per client address")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--account-rate", config.accountRate, "Requests per second allowed per account (0: no limit)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--account-burst", config.accountBurst, "Burst of requests allowed per account")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--trusted-proxy", config.trustedProxies,
+                   "Address range (CIDR) of a load balancer whose X-Forwarded-For header names the client; "
+                   "repeatable. Without it the peer address is the client");
+    app.add_option("--gdpr-default", gdprDefault,
+                   "Answer of /isgdpr for addresses in no configured range (true: consent rules apply)")
+        ->capture_default_str();
+    app.add_option("--gdpr-range", gdprRules,
+                   "CIDR=true|false: /isgdpr answer for clients in this range; the longest matching range "
+                   "wins; repeatable");
+    app.add_option("--gdpr-ranges-file", gdprFile,
+                   "File of ranges for /isgdpr, one \"CIDR true|false\" per line, # comments")
+        ->check(CLI::ExistingFile);
+    app.add_option("--threads", config.threads,
+                   "Worker threads; each serves one connection at a time (0: four per core, 16 to 256)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--keep-alive", config.keepAliveSeconds, "Seconds an idle keep-alive connection stays open")
+        ->check(CLI::Range(0, 300))
+        ->capture_default_str();
+    app.add_option("--io-timeout", config.ioTimeoutSeconds, "Seconds to wait for a slow client's request or reply")
+        ->check(CLI::Range(1, 300))
+        ->capture_default_str();
+    app.add_option("--sqlite-sync", config.sqliteSynchronous,
+                   "SQLite durability: full (every acknowledged post survives power loss), normal (survives a "
+                   "crash of the server, not of the machine) or extra")
+        ->check(CLI::IsMember({"full", "normal", "extra"}))
+        ->capture_default_str();
+    app.add_option("--db-connections", config.databaseConnections,
+                   "Most database connections per instance (0: as many as threads)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--access-log", accessLog, "Access log: - (stderr), off, or a file to append to")
+        ->capture_default_str();
+    app.add_option("--log-level", logLevel, "Server log level")
+        ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}))
+        ->capture_default_str();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitUsage;
+    }
+
+    auto usage = [](const std::string& message) {
+        std::cerr << "hoplark-server: " << message << "\n";
+        return kExitUsage;
+    };
+    const auto address = hoplark::server::parseListenAddress(listen);
+    if (!address) return usage("--listen expects HOST:PORT or [IPV6]:PORT, got \"" + listen + "\"");
+    config.listenHost = address->first;
+    config.listenPort = address->second;
+    const auto defaultAnswer = hoplark::server::parseBool(gdprDefault);
+    if (!defaultAnswer) return usage("--gdpr-default expects true or false");
+    config.gdprDefault = *defaultAnswer;
+    for (const auto& rule : gdprRules) {
+        const auto parsed = hoplark::server::parseGdprRule(rule);
+        if (!parsed) return usage("--gdpr-range expects CIDR=true|false, got \"" + rule + "\"");
+        config.gdprRanges.push_back(*parsed);
+    }
+
+    try {
+        setUpLogging(accessLog, logLevel);
+    } catch (const std::exception& e) {
+        return usage(std::string("cannot open the access log: ") + e.what());
+    }
+
+    // Signals are taken by one thread with sigwait, so that stopping runs outside a signal handler.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        if (!gdprFile.empty()) {
+            for (auto& rule : hoplark::server::readGdprRangesFile(gdprFile)) config.gdprRanges.push_back(rule);
+        }
+        const std::filesystem::path data(dataDir);
+        config.databaseUrl = database.empty() ? "sqlite:" + (data / "server.db").string() : database;
+        std::string warning;
+        const char* envSecret = std::getenv("HOPLARK_SERVER_SECRET");
+        config.secret = hoplark::server::loadOrCreateServerSecret(
+            envSecret ? envSecret : "", secretFile.empty() ? data / "server-secret" : std::filesystem::path(secretFile), warning);
+        if (!warning.empty()) spdlog::warn("{}", warning);
+
+        hoplark::server::TournamentServer server(config);
+        const int port = server.bind();
+        spdlog::info("hoplark-server {} listening on {}:{} (database {}, schema version {}, title \"{}\")",
+                     HOPLARK_VERSION, config.listenHost, port, server.describeDatabase(), server.schemaVersion(),
+                     config.titleId);
+
+        std::thread signalWaiter([&] {
+            int received = 0;
+            sigwait(&signals, &received);
+            if (received == 0) return;
+            spdlog::info("received {}: finishing in-flight requests", received == SIGTERM ? "SIGTERM" : "SIGINT");
+            server.stop();
+        });
+        server.serve();
+        // serve() also returns when listening fails; make sure the waiter ends either way.
+        pthread_kill(signalWaiter.native_handle(), SIGTERM);
+        signalWaiter.join();
+        spdlog::info("stopped");
+        return 0;
+    } catch (const std::exception& e) {
+        spdlog::critical("{}", e.what());
+        return kExitFailure;
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/Clock.h"
+
+namespace hoplark::server {
+
+// Everything a server instance needs; apps/hoplark-server fills it from the command line.
+struct ServerConfig {
+    std::string listenHost = "127.0.0.1";
+    int listenPort = 8077;  // 0 picks a free port (tests)
+
+    std::string databaseUrl;  // sqlite:PATH or postgresql://...
+    std::string titleId = "hoplark";
+    std::string secret;  // see loadOrCreateServerSecret
+
+    std::int64_t maxScore = 1'000'000;
+    int sessionHours = 24;
+
+    // Token buckets: requests per second and burst; a rate of 0 turns the limit off.
+    double ipRate = 30, ipBurst = 120;
+    double accountRate = 5, accountBurst = 30;
+    std::vector<std::string> trustedProxies;  // CIDR ranges whose X-Forwarded-For is believed
+
+    // /isgdpr: longest matching range decides; addresses in no range get the default.
+    bool gdprDefault = true;
+    std::vector<std::pair<std::string, bool>> gdprRanges;
+
+    int threads = 0;  // 0: a default from the number of cores
+    int keepAliveSeconds = 5;
+    int ioTimeoutSeconds = 10;
+    std::size_t maxBodyBytes = 16 * 1024;
+    std::string sqliteSynchronous = "full";
+    int databaseConnections = 0;  // 0: as many as threads
+
+    // Test hook: the wall clock that decides the day, score times and ticket expiry.
+    Clock clock = systemClock();
+    // Receives one line per request; unset: the "access" logger on stderr.
+    std::function<void(const std::string&)> accessLog;
+};
+
+// "HOST:PORT", "[V6]:PORT" or ":PORT"/"PORT" (all interfaces is never implied: ":PORT" means loopback).
+std::optional<std::pair<std::string, int>> parseListenAddress(const std::string& text);
+
+// "CIDR=true" / "CIDR=false" (also yes/no, 1/0).
+std::optional<std::pair<std::string, bool>> parseGdprRule(const std::string& text);
+std::optional<bool> parseBool(const std::string& text);
+
+// Reads ranges from a file: one "CIDR true|false" per line, '#' comments. Throws with the line number.
+std::vector<std::pair<std::string, bool>> readGdprRangesFile(const std::filesystem::path& file);
+
+// $XDG_DATA_HOME/hoplark, else ~/.local/share/hoplark.
+std::filesystem::path defaultDataDir();
+
+int defaultThreadCount();
+
+}  // namespace hoplark::server

@@ -1,0 +1,265 @@
+#include "server/Service.h"
+
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "server/ApiError.h"
+#include "server/Crypto.h"
+#include "server/Text.h"
+
+namespace hoplark::server {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kMaxResultsCap = 100;
+constexpr int kDefaultResultsCount = 10;
+constexpr const char* kDeviceProvider = "android_device";
+
+std::string isoTime(std::int64_t unixMillis) {
+    const std::time_t seconds = static_cast<std::time_t>(unixMillis / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(unixMillis % 1000));
+    return text;
+}
+
+const json* field(const json& request, const char* name) {
+    const auto it = request.find(name);
+    return it == request.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string requireString(const json& request, const char* name) {
+    const json* value = field(request, name);
+    if (!value) throw invalidParams(std::string(name) + " is required.");
+    if (!value->is_string()) throw invalidParams(std::string(name) + " must be a string.");
+    return value->get<std::string>();
+}
+
+bool optionalBool(const json& request, const char* name, bool fallback) {
+    const json* value = field(request, name);
+    if (!value) return fallback;
+    if (!value->is_boolean()) throw invalidParams(std::string(name) + " must be true or false.");
+    return value->get<bool>();
+}
+
+// An integer field, without rounding floats or wrapping huge values: anything that is not a JSON integer
+// within [min, max] is refused. `tooHigh` decides whether values above max are clamped.
+std::optional<std::int64_t> optionalInteger(const json& request, const char* name, std::int64_t min,
+                                            std::int64_t max, bool clampHigh = false) {
+    const json* value = field(request, name);
+    if (!value) return std::nullopt;
+    if (!value->is_number_integer()) throw invalidParams(std::string(name) + " must be an integer.");
+    std::int64_t n;
+    if (value->is_number_unsigned()) {
+        const auto u = value->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            if (clampHigh) return max;
+            throw invalidParams(std::string(name) + " is out of range.");
+        }
+        n = static_cast<std::int64_t>(u);
+    } else {
+        n = value->get<std::int64_t>();
+    }
+    if (n > max && clampHigh) return max;
+    if (n < min || n > max) {
+        throw invalidParams(std::string(name) + " must be from " + std::to_string(min) + " to " +
+                            std::to_string(max) + ".");
+    }
+    return n;
+}
+
+json rowJson(const BoardRow& row) {
+    json out = {{"PlayFabId", row.playerId}, {"StatValue", row.score}, {"Position", row.position}};
+    if (!row.displayName.empty()) out["DisplayName"] = row.displayName;
+    return out;
+}
+
+}  // namespace
+
+Service::Service(Store& store, TournamentCalendar& calendar, Clock clock, ServiceOptions options, Metrics& metrics,
+                 RateLimiter& accountLimiter)
+    : store_(store), calendar_(calendar), clock_(std::move(clock)), options_(std::move(options)), metrics_(metrics),
+      accountLimiter_(accountLimiter) {}
+
+bool Service::isKnownCall(const std::string& call) {
+    static const char* const calls[] = {"LoginWithAndroidDeviceID", "LoginWithGoogleAccount",
+                                        "GetAccountInfo",           "UpdateUserTitleDisplayName",
+                                        "ExecuteCloudScript",       "GetLeaderboard",
+                                        "GetLeaderboardAroundPlayer"};
+    for (const char* known : calls) {
+        if (call == known) return true;
+    }
+    return false;
+}
+
+json Service::call(const std::string& call, const json& request, const std::string& ticket) {
+    if (!request.is_object()) throw ApiError(400, "InvalidRequest", "The request body must be a JSON object.");
+    if (call == "LoginWithAndroidDeviceID") return loginWithAndroidDeviceId(request);
+    if (call == "LoginWithGoogleAccount") return loginWithGoogleAccount(request);
+    if (!isKnownCall(call)) throw ApiError(404, "UnknownCall", "There is no call named " + call + ".");
+
+    const AccountRecord account = authenticate(ticket);
+    if (const auto wait = accountLimiter_.acquire("account:" + std::to_string(account.id))) {
+        metrics_.recordRateLimited("account");
+        throw ApiError(429, "TooManyRequests", "Too many requests for this account; retry later.", *wait);
+    }
+    if (call == "GetAccountInfo") return getAccountInfo(account);
+    if (call == "UpdateUserTitleDisplayName") return updateDisplayName(account, request);
+    if (call == "ExecuteCloudScript") return executeCloudScript(account, request);
+    if (call == "GetLeaderboard") return getLeaderboard(request);
+    return getLeaderboardAroundPlayer(account, request);
+}
+
+AccountRecord Service::authenticate(const std::string& ticket) {
+    if (ticket.empty()) {
+        throw ApiError(401, "NotAuthenticated",
+                       "This call needs the session ticket of a login in the X-Authorization header.");
+    }
+    const auto account = store_.sessionAccount(sha256Hex(ticket), now());
+    if (!account) {
+        throw ApiError(401, "InvalidSessionTicket", "The session ticket is unknown or has expired; log in again.");
+    }
+    return *account;
+}
+
+void Service::checkTitle(const json& request) const {
+    const std::string title = requireString(request, "TitleId");
+    if (!constantTimeEquals(title, options_.titleId)) {
+        throw ApiError(400, "InvalidTitleId", "This server does not host the title \"" +
+                                                  (title.size() <= 32 ? title : title.substr(0, 32) + "...") + "\".");
+    }
+}
+
+json Service::loginWithAndroidDeviceId(const json& request) {
+    checkTitle(request);
+    const std::string deviceId = requireString(request, "AndroidDeviceId");
+    if (!isValidDeviceId(deviceId)) {
+        throw ApiError(400, "InvalidDeviceId", "AndroidDeviceId must be 10 to 128 printable ASCII characters.");
+    }
+    const bool create = optionalBool(request, "CreateAccount", true);
+
+    const std::int64_t nowMs = now();
+    const std::string ticket = toHex(randomBytes(32));
+    const std::int64_t expires =
+        nowMs + std::chrono::duration_cast<std::chrono::milliseconds>(options_.sessionLifetime).count();
+    // Device identifiers are stored only as a hash: the database alone cannot tell which device is whose.
+    const auto outcome =
+        store_.login(kDeviceProvider, sha256Hex(std::string("android-device\n") + deviceId), create,
+                     sha256Hex(ticket), nowMs, expires);
+    if (!outcome) {
+        throw ApiError(400, "AccountNotFound", "No account is linked to this device and CreateAccount is false.");
+    }
+    metrics_.recordLogin(outcome->newlyCreated);
+    purgeSessionsNowAndThen(nowMs);
+    return json{{"PlayFabId", outcome->account.playerId},
+                {"SessionTicket", ticket},
+                {"NewlyCreated", outcome->newlyCreated},
+                {"SessionExpires", isoTime(expires)}};
+}
+
+json Service::loginWithGoogleAccount(const json& request) {
+    checkTitle(request);
+    throw ApiError(400, "LoginMethodNotConfigured",
+                   "Login with a platform game account is not configured on this server; log in with the device.");
+}
+
+json Service::getAccountInfo(const AccountRecord& account) {
+    json titleInfo = {{"Created", isoTime(account.createdAtMs)}};
+    if (!account.displayName.empty()) titleInfo["DisplayName"] = account.displayName;
+    return json{{"AccountInfo",
+                 {{"PlayFabId", account.playerId}, {"Created", isoTime(account.createdAtMs)}, {"TitleInfo", titleInfo}}}};
+}
+
+json Service::updateDisplayName(const AccountRecord& account, const json& request) {
+    const std::string raw = requireString(request, "DisplayName");
+    std::string whyNot;
+    const auto name = normalizeDisplayName(raw, whyNot);
+    if (!name) throw ApiError(400, "InvalidDisplayName", whyNot);
+    store_.setDisplayName(account.id, *name);
+    return json{{"DisplayName", *name}};
+}
+
+json Service::executeCloudScript(const AccountRecord& account, const json& request) {
+    const std::string function = requireString(request, "FunctionName");
+    const std::int64_t nowMs = now();
+    const std::int64_t version = calendar_.currentVersion(nowMs);
+    json result;
+    if (function == "getSeed") {
+        result = {{"seed", std::to_string(calendar_.seedFor(version))}};
+    } else if (function == "postScoreToDailyLeaderboard") {
+        const json* parameter = field(request, "FunctionParameter");
+        if (!parameter) throw invalidParams("FunctionParameter is required.");
+        if (!parameter->is_object()) throw invalidParams("FunctionParameter must be an object.");
+        const json* score = field(*parameter, "score");
+        const std::string range = "from 1 to " + std::to_string(options_.maxScore);
+        if (!score) throw ApiError(400, "InvalidScore", "FunctionParameter.score is required: an integer " + range + ".");
+        std::int64_t value = 0;
+        bool valid = score->is_number_integer();
+        if (valid && score->is_number_unsigned()) {
+            valid = score->get<std::uint64_t>() <= static_cast<std::uint64_t>(options_.maxScore);
+            value = valid ? static_cast<std::int64_t>(score->get<std::uint64_t>()) : 0;
+        } else if (valid) {
+            value = score->get<std::int64_t>();
+        }
+        if (!valid || value < 1 || value > options_.maxScore) {
+            throw ApiError(400, "InvalidScore", "The score must be an integer " + range + ".");
+        }
+        const PostOutcome outcome = store_.postScore(version, account, value, nowMs);
+        metrics_.recordScorePost(outcome.improved);
+        result = {{"Version", version}, {"score", outcome.best}, {"improved", outcome.improved}};
+    } else {
+        throw ApiError(400, "UnknownFunction",
+                       "There is no cloud function named \"" +
+                           (function.size() <= 64 ? function : function.substr(0, 64) + "...") + "\".");
+    }
+    return json{{"FunctionName", function}, {"Revision", 1}, {"FunctionResult", result}};
+}
+
+void Service::checkStatistic(const json& request) const {
+    const std::string name = requireString(request, "StatisticName");
+    if (name != options_.statisticName) {
+        throw ApiError(400, "StatisticNotFound", "The only statistic is \"" + options_.statisticName + "\".");
+    }
+}
+
+std::int64_t Service::requestedVersion(const json& request, std::int64_t current) const {
+    const auto version = optionalInteger(request, "Version", 0, std::numeric_limits<std::int32_t>::max());
+    return version ? *version : current;
+}
+
+json Service::boardReply(const std::vector<BoardRow>& rows, std::int64_t version, std::int64_t current) const {
+    json list = json::array();
+    for (const auto& row : rows) list.push_back(rowJson(row));
+    json reply = {{"Leaderboard", std::move(list)}, {"Version", version}};
+    if (version >= current) reply["NextReset"] = isoTime(TournamentCalendar::startOf(version + 1));
+    return reply;
+}
+
+json Service::getLeaderboard(const json& request) {
+    checkStatistic(request);
+    const auto count = optionalInteger(request, "MaxResultsCount", 1, kMaxResultsCap, true).value_or(kDefaultResultsCount);
+    const std::int64_t current = calendar_.currentVersion(now());
+    const std::int64_t version = requestedVersion(request, current);
+    return boardReply(store_.top(version, static_cast<int>(count)), version, current);
+}
+
+json Service::getLeaderboardAroundPlayer(const AccountRecord& account, const json& request) {
+    checkStatistic(request);
+    const auto count = optionalInteger(request, "MaxResultsCount", 1, kMaxResultsCap, true).value_or(kDefaultResultsCount);
+    const std::int64_t current = calendar_.currentVersion(now());
+    const std::int64_t version = requestedVersion(request, current);
+    return boardReply(store_.around(version, account.id, static_cast<int>(count)), version, current);
+}
+
+void Service::purgeSessionsNowAndThen(std::int64_t nowMs) {
+    std::int64_t last = lastPurgeMs_.load();
+    const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(options_.sessionPurgeInterval).count();
+    if (nowMs - last < interval || !lastPurgeMs_.compare_exchange_strong(last, nowMs)) return;
+    store_.purgeExpiredSessions(nowMs);
+}
+
+}  // namespace hoplark::server

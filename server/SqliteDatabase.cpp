@@ -1,0 +1,343 @@
+// SQLite back end.
+//
+// Readers take a pooled connection and a deferred transaction; in WAL mode they see one snapshot and
+// never wait for the writer. All writes go to one writer thread that commits them in groups: it takes
+// every queued write, runs each inside its own savepoint (a failing write rolls back alone), commits once
+// and only then wakes the waiting requests. One fsync then covers many score posts, so "acknowledged
+// means durable" (synchronous=FULL) costs little throughput.
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include <sqlite3.h>
+
+#include "server/Database.h"
+
+namespace hoplark::server {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr std::size_t kMaxBatch = 512;
+constexpr int kMaxAttempts = 5;
+
+[[noreturn]] void fail(sqlite3* db, int code, const std::string& what) {
+    const std::string message = what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    const int primary = code & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw SqlRetryableError(message);
+    if (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
+        primary == SQLITE_READONLY || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        throw SqlUnavailableError(message);
+    }
+    throw std::runtime_error(message);
+}
+
+class SqliteConnection final : public SqlSession {
+public:
+    SqliteConnection(const std::string& path, const std::string& synchronous) {
+        const int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK) {
+            const std::string message = "cannot open the SQLite database " + path + ": " +
+                                        (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw SqlUnavailableError(message);
+        }
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        sqlite3_extended_result_codes(db_, 1);
+        executeScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=" + synchronous + ";");
+        const auto mode = query("PRAGMA journal_mode", {});
+        if (mode.empty() || mode.front().text(0) != "wal") {
+            throw SqlUnavailableError("the SQLite database " + path + " cannot use write-ahead logging");
+        }
+    }
+    ~SqliteConnection() override {
+        for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+        sqlite3_close(db_);
+    }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    Dialect dialect() const override { return Dialect::Sqlite; }
+
+    std::vector<SqlRow> query(const std::string& sql, const std::vector<SqlValue>& params) override {
+        sqlite3_stmt* statement = prepare(sql, params);
+        std::vector<SqlRow> rows;
+        while (true) {
+            const int rc = sqlite3_step(statement);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                sqlite3_reset(statement);
+                fail(db_, rc, "query failed");
+            }
+            SqlRow row;
+            const int columns = sqlite3_column_count(statement);
+            row.values.reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                case SQLITE_NULL:
+                    row.values.emplace_back(std::monostate{});
+                    break;
+                case SQLITE_INTEGER:
+                case SQLITE_FLOAT:
+                    row.values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, c)));
+                    break;
+                default:
+                    row.values.emplace_back(std::string(
+                        reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(statement);
+        return rows;
+    }
+
+    std::int64_t execute(const std::string& sql, const std::vector<SqlValue>& params) override {
+        sqlite3_stmt* statement = prepare(sql, params);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        }
+        sqlite3_reset(statement);
+        if (rc != SQLITE_DONE) fail(db_, rc, "statement failed");
+        return sqlite3_changes64(db_);
+    }
+
+    void executeScript(const std::string& sql) override {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
+            const std::string message = error ? error : sqlite3_errstr(rc);
+            sqlite3_free(error);
+            fail(nullptr, rc, "script failed: " + message);
+        }
+    }
+
+    bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+private:
+    sqlite3_stmt* prepare(const std::string& sql, const std::vector<SqlValue>& params) {
+        auto found = statements_.find(sql);
+        sqlite3_stmt* statement = nullptr;
+        if (found == statements_.end()) {
+            const int rc = sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                                              SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+            if (rc != SQLITE_OK) fail(db_, rc, "cannot prepare a statement");
+            statements_.emplace(sql, statement);
+        } else {
+            statement = found->second;
+        }
+        sqlite3_clear_bindings(statement);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const int index = static_cast<int>(i + 1);
+            int rc = SQLITE_OK;
+            if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
+                rc = sqlite3_bind_int64(statement, index, *n);
+            } else if (const auto* s = std::get_if<std::string>(&params[i])) {
+                rc = sqlite3_bind_text64(statement, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            } else {
+                rc = sqlite3_bind_null(statement, index);
+            }
+            if (rc != SQLITE_OK) fail(db_, rc, "cannot bind a parameter");
+        }
+        return statement;
+    }
+
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+class SqliteDatabase final : public Database {
+public:
+    SqliteDatabase(std::string path, const DatabaseOptions& options)
+        : path_(std::move(path)), synchronous_(options.sqliteSynchronous),
+          maxReaders_(std::max(1, options.maxConnections)) {
+        if (synchronous_ != "full" && synchronous_ != "normal" && synchronous_ != "extra") {
+            throw std::invalid_argument("SQLite synchronous mode must be full, normal or extra");
+        }
+        const auto parent = std::filesystem::path(path_).parent_path();
+        if (!parent.empty()) std::filesystem::create_directories(parent);
+        writerConnection_ = std::make_unique<SqliteConnection>(path_, synchronous_);
+        writer_ = std::thread([this] { writerLoop(); });
+    }
+
+    ~SqliteDatabase() override {
+        {
+            std::lock_guard lock(writeMutex_);
+            stopping_ = true;
+        }
+        writeReady_.notify_all();
+        writer_.join();
+    }
+
+    Dialect dialect() const override { return Dialect::Sqlite; }
+    std::string describe() const override { return "sqlite:" + path_; }
+
+    void read(const std::function<void(SqlSession&)>& work) override {
+        for (int attempt = 1;; ++attempt) {
+            auto connection = acquireReader();
+            try {
+                connection->executeScript("BEGIN");
+                work(*connection);
+                connection->executeScript("COMMIT");
+                releaseReader(std::move(connection));
+                return;
+            } catch (const SqlRetryableError&) {
+                rollbackQuietly(*connection);
+                releaseReader(std::move(connection));
+                if (attempt >= kMaxAttempts) throw;
+            } catch (...) {
+                rollbackQuietly(*connection);
+                releaseReader(std::move(connection));
+                throw;
+            }
+        }
+    }
+
+    void write(const std::function<void(SqlSession&)>& work) override {
+        for (int attempt = 1;; ++attempt) {
+            Job job{&work, {}};
+            auto done = job.done.get_future();
+            {
+                std::lock_guard lock(writeMutex_);
+                if (stopping_) throw SqlUnavailableError("the database is closing");
+                queue_.push_back(std::move(job));
+            }
+            writeReady_.notify_one();
+            try {
+                done.get();
+                return;
+            } catch (const SqlRetryableError&) {
+                if (attempt >= kMaxAttempts) throw;
+            }
+        }
+    }
+
+private:
+    struct Job {
+        const std::function<void(SqlSession&)>* work;
+        std::promise<void> done;
+    };
+
+    std::unique_ptr<SqliteConnection> acquireReader() {
+        std::unique_lock lock(poolMutex_);
+        poolReady_.wait(lock, [&] { return !idle_.empty() || openReaders_ < maxReaders_; });
+        if (!idle_.empty()) {
+            auto connection = std::move(idle_.back());
+            idle_.pop_back();
+            return connection;
+        }
+        ++openReaders_;
+        lock.unlock();
+        try {
+            auto connection = std::make_unique<SqliteConnection>(path_, synchronous_);
+            connection->executeScript("PRAGMA query_only=1");
+            return connection;
+        } catch (...) {
+            std::lock_guard relock(poolMutex_);
+            --openReaders_;
+            poolReady_.notify_one();
+            throw;
+        }
+    }
+
+    void releaseReader(std::unique_ptr<SqliteConnection> connection) {
+        {
+            std::lock_guard lock(poolMutex_);
+            idle_.push_back(std::move(connection));
+        }
+        poolReady_.notify_one();
+    }
+
+    static void rollbackQuietly(SqliteConnection& connection) {
+        if (!connection.inTransaction()) return;
+        try {
+            connection.executeScript("ROLLBACK");
+        } catch (...) {
+        }
+    }
+
+    void writerLoop() {
+        while (true) {
+            std::vector<Job> batch;
+            {
+                std::unique_lock lock(writeMutex_);
+                writeReady_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                while (!queue_.empty() && batch.size() < kMaxBatch) {
+                    batch.push_back(std::move(queue_.front()));
+                    queue_.pop_front();
+                }
+            }
+            runBatch(batch);
+        }
+    }
+
+    void runBatch(std::vector<Job>& batch) {
+        SqliteConnection& db = *writerConnection_;
+        std::vector<std::exception_ptr> outcomes(batch.size());
+        try {
+            db.executeScript("BEGIN IMMEDIATE");
+        } catch (...) {
+            for (auto& job : batch) job.done.set_exception(std::current_exception());
+            return;
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            try {
+                db.executeScript("SAVEPOINT job");
+                (*batch[i].work)(db);
+                db.executeScript("RELEASE job");
+            } catch (...) {
+                outcomes[i] = std::current_exception();
+                try {
+                    db.executeScript("ROLLBACK TO job; RELEASE job");
+                } catch (...) {
+                }
+            }
+        }
+        try {
+            db.executeScript("COMMIT");
+        } catch (...) {
+            const auto error = std::current_exception();
+            rollbackQuietly(db);
+            for (auto& job : batch) job.done.set_exception(error);
+            return;
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (outcomes[i]) {
+                batch[i].done.set_exception(outcomes[i]);
+            } else {
+                batch[i].done.set_value();
+            }
+        }
+    }
+
+    std::string path_;
+    std::string synchronous_;
+    int maxReaders_;
+
+    std::mutex poolMutex_;
+    std::condition_variable poolReady_;
+    std::vector<std::unique_ptr<SqliteConnection>> idle_;
+    int openReaders_ = 0;
+
+    std::unique_ptr<SqliteConnection> writerConnection_;
+    std::mutex writeMutex_;
+    std::condition_variable writeReady_;
+    std::deque<Job> queue_;
+    bool stopping_ = false;
+    std::thread writer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> openSqliteDatabase(const std::string& path, const DatabaseOptions& options) {
+    return std::make_unique<SqliteDatabase>(path, options);
+}
+
+}  // namespace hoplark::server

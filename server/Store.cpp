@@ -1,0 +1,255 @@
+#include "server/Store.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "server/Crypto.h"
+
+namespace hoplark::server {
+namespace {
+
+// Width of one block of the coarse rank histogram (scores >> 10). With the default score limit of one
+// million there are at most ~1000 blocks, and a block holds at most 1024 distinct scores.
+constexpr int kBlockBits = 10;
+
+std::int64_t blockOf(std::int64_t score) { return score >> kBlockBits; }
+
+const std::string kRowColumns = "SELECT s.player_id, a.display_name, s.score FROM scores s "
+                                "JOIN accounts a ON a.id = s.account_id ";
+
+std::string newPlayerId() {
+    std::string id = toHex(randomBytes(8));
+    for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return id;
+}
+
+AccountRecord accountFrom(const SqlRow& row) {
+    AccountRecord a;
+    a.id = row.integer(0);
+    a.playerId = row.text(1);
+    a.displayName = row.isNull(2) ? std::string() : row.text(2);
+    a.createdAtMs = row.integer(3);
+    return a;
+}
+
+void appendRows(const std::vector<SqlRow>& rows, std::vector<BoardRow>& out) {
+    for (const auto& r : rows) {
+        out.push_back(BoardRow{r.text(0), r.isNull(1) ? std::string() : r.text(1), r.integer(2), 0});
+    }
+}
+
+void adjustHistograms(SqlSession& s, std::int64_t version, std::int64_t score, std::int64_t delta) {
+    s.execute("INSERT INTO score_counts(version, score, n) VALUES(?, ?, ?) "
+              "ON CONFLICT(version, score) DO UPDATE SET n = score_counts.n + excluded.n",
+              {version, score, delta});
+}
+
+void adjustBlocks(SqlSession& s, std::int64_t version, std::int64_t block, std::int64_t delta) {
+    s.execute("INSERT INTO score_blocks(version, block, n) VALUES(?, ?, ?) "
+              "ON CONFLICT(version, block) DO UPDATE SET n = score_blocks.n + excluded.n",
+              {version, block, delta});
+}
+
+// Number of rows ahead of (score, reachedAt, playerId) in the board order.
+std::int64_t rowsAhead(SqlSession& s, std::int64_t version, std::int64_t score, std::int64_t reachedAt,
+                       const std::string& playerId) {
+    const std::int64_t block = blockOf(score);
+    const auto higherBlocks = s.query("SELECT COALESCE(SUM(n), 0) FROM score_blocks WHERE version = ? AND block > ?",
+                                      {version, block});
+    const auto higherInBlock =
+        s.query("SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE version = ? AND score > ? AND score < ?",
+                {version, score, (block + 1) << kBlockBits});
+    const auto earlierTies = s.query("SELECT COUNT(*) FROM scores WHERE version = ? AND score = ? "
+                                     "AND (reached_at, player_id) < (?, ?)",
+                                     {version, score, reachedAt, playerId});
+    return higherBlocks.front().integer(0) + higherInBlock.front().integer(0) + earlierTies.front().integer(0);
+}
+
+}  // namespace
+
+Store::Store(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+
+std::optional<LoginOutcome> Store::login(const std::string& provider, const std::string& subjectHash, bool create,
+                                         const std::string& ticketHash, std::int64_t nowMs,
+                                         std::int64_t expiresAtMs) {
+    std::optional<LoginOutcome> outcome;
+    db_->write([&](SqlSession& s) {
+        outcome.reset();
+        const auto found = s.query("SELECT a.id, a.player_id, a.display_name, a.created_at FROM identities i "
+                                   "JOIN accounts a ON a.id = i.account_id "
+                                   "WHERE i.provider = ? AND i.subject_hash = ?",
+                                   {provider, subjectHash});
+        LoginOutcome result;
+        if (!found.empty()) {
+            result.account = accountFrom(found.front());
+        } else {
+            if (!create) return;
+            result.account.playerId = newPlayerId();
+            result.account.createdAtMs = nowMs;
+            const auto inserted = s.query(
+                "INSERT INTO accounts(player_id, display_name, created_at) VALUES(?, NULL, ?) RETURNING id",
+                {result.account.playerId, nowMs});
+            result.account.id = inserted.front().integer(0);
+            s.execute("INSERT INTO identities(provider, subject_hash, account_id, created_at) VALUES(?, ?, ?, ?)",
+                      {provider, subjectHash, result.account.id, nowMs});
+            result.newlyCreated = true;
+        }
+        s.execute("INSERT INTO sessions(ticket_hash, account_id, expires_at) VALUES(?, ?, ?)",
+                  {ticketHash, result.account.id, expiresAtMs});
+        outcome = std::move(result);
+    });
+    return outcome;
+}
+
+std::optional<AccountRecord> Store::sessionAccount(const std::string& ticketHash, std::int64_t nowMs) {
+    std::optional<AccountRecord> account;
+    db_->read([&](SqlSession& s) {
+        const auto rows = s.query("SELECT a.id, a.player_id, a.display_name, a.created_at FROM sessions t "
+                                  "JOIN accounts a ON a.id = t.account_id "
+                                  "WHERE t.ticket_hash = ? AND t.expires_at > ?",
+                                  {ticketHash, nowMs});
+        if (!rows.empty()) account = accountFrom(rows.front());
+    });
+    return account;
+}
+
+std::optional<AccountRecord> Store::account(std::int64_t accountId) {
+    std::optional<AccountRecord> account;
+    db_->read([&](SqlSession& s) {
+        const auto rows =
+            s.query("SELECT id, player_id, display_name, created_at FROM accounts WHERE id = ?", {accountId});
+        if (!rows.empty()) account = accountFrom(rows.front());
+    });
+    return account;
+}
+
+void Store::setDisplayName(std::int64_t accountId, const std::string& name) {
+    db_->write([&](SqlSession& s) {
+        s.execute("UPDATE accounts SET display_name = ? WHERE id = ?", {name, accountId});
+    });
+}
+
+std::int64_t Store::purgeExpiredSessions(std::int64_t nowMs) {
+    std::int64_t removed = 0;
+    db_->write([&](SqlSession& s) { removed = s.execute("DELETE FROM sessions WHERE expires_at <= ?", {nowMs}); });
+    return removed;
+}
+
+PostOutcome Store::postScore(std::int64_t version, const AccountRecord& account, std::int64_t score,
+                             std::int64_t nowMs) {
+    PostOutcome outcome;
+    db_->write([&](SqlSession& s) {
+        outcome = PostOutcome{};
+        const auto inserted = s.execute("INSERT INTO scores(version, account_id, player_id, score, reached_at) "
+                                        "VALUES(?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
+                                        {version, account.id, account.playerId, score, nowMs});
+        if (inserted == 1) {
+            adjustHistograms(s, version, score, 1);
+            adjustBlocks(s, version, blockOf(score), 1);
+            outcome = PostOutcome{true, score};
+            return;
+        }
+        // Another post of this player may be racing on a second instance: lock the row first.
+        const auto current = s.query(s.dialect() == Dialect::Postgres
+                                         ? "SELECT score FROM scores WHERE version = ? AND account_id = ? FOR UPDATE"
+                                         : "SELECT score FROM scores WHERE version = ? AND account_id = ?",
+                                     {version, account.id});
+        if (current.empty()) throw SqlRetryableError("score row vanished during a post");
+        const std::int64_t old = current.front().integer(0);
+        if (score <= old) {
+            outcome = PostOutcome{false, old};
+            return;
+        }
+        s.execute("UPDATE scores SET score = ?, reached_at = ? WHERE version = ? AND account_id = ?",
+                  {score, nowMs, version, account.id});
+        // Histogram rows are always touched lowest score first, then lowest block first, so that
+        // concurrent posts on PostgreSQL lock them in one global order and cannot deadlock.
+        adjustHistograms(s, version, old, -1);
+        adjustHistograms(s, version, score, 1);
+        if (blockOf(old) != blockOf(score)) {
+            adjustBlocks(s, version, blockOf(old), -1);
+            adjustBlocks(s, version, blockOf(score), 1);
+        }
+        outcome = PostOutcome{true, score};
+    });
+    return outcome;
+}
+
+std::vector<BoardRow> Store::top(std::int64_t version, int count) {
+    std::vector<BoardRow> rows;
+    db_->read([&](SqlSession& s) {
+        rows.clear();
+        appendRows(s.query(kRowColumns + "WHERE s.version = ? ORDER BY s.score DESC, s.reached_at, s.player_id LIMIT ?",
+                           {version, std::int64_t{count}}),
+                   rows);
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].position = static_cast<std::int64_t>(i);
+    return rows;
+}
+
+std::vector<BoardRow> Store::around(std::int64_t version, std::int64_t accountId, int count) {
+    std::vector<BoardRow> result;
+    db_->read([&](SqlSession& s) {
+        result.clear();
+        const auto mine = s.query("SELECT s.player_id, a.display_name, s.score, s.reached_at FROM scores s "
+                                  "JOIN accounts a ON a.id = s.account_id WHERE s.version = ? AND s.account_id = ?",
+                                  {version, accountId});
+        if (mine.empty() || count < 1) return;
+        const std::string playerId = mine.front().text(0);
+        const std::int64_t score = mine.front().integer(2);
+        const std::int64_t reachedAt = mine.front().integer(3);
+        const std::int64_t position = rowsAhead(s, version, score, reachedAt, playerId);
+
+        // Fetch as many neighbours on each side as could be shown, then centre the window on the
+        // player, giving the unused side's share to the other at either end of the board.
+        const std::int64_t others = count - 1;
+        std::vector<BoardRow> above;  // nearest first
+        appendRows(s.query(kRowColumns + "WHERE s.version = ? AND s.score = ? AND (s.reached_at, s.player_id) < (?, ?) "
+                                         "ORDER BY s.reached_at DESC, s.player_id DESC LIMIT ?",
+                           {version, score, reachedAt, playerId, others}),
+                   above);
+        if (static_cast<std::int64_t>(above.size()) < others) {
+            appendRows(s.query(kRowColumns + "WHERE s.version = ? AND s.score > ? "
+                                             "ORDER BY s.score ASC, s.reached_at DESC, s.player_id DESC LIMIT ?",
+                               {version, score, others - static_cast<std::int64_t>(above.size())}),
+                       above);
+        }
+        std::vector<BoardRow> below;  // nearest first
+        appendRows(s.query(kRowColumns + "WHERE s.version = ? AND s.score = ? AND (s.reached_at, s.player_id) > (?, ?) "
+                                         "ORDER BY s.reached_at, s.player_id LIMIT ?",
+                           {version, score, reachedAt, playerId, others}),
+                   below);
+        if (static_cast<std::int64_t>(below.size()) < others) {
+            appendRows(s.query(kRowColumns + "WHERE s.version = ? AND s.score < ? "
+                                             "ORDER BY s.score DESC, s.reached_at, s.player_id LIMIT ?",
+                               {version, score, others - static_cast<std::int64_t>(below.size())}),
+                       below);
+        }
+        const std::int64_t wantAbove = others / 2;
+        const std::int64_t wantBelow = others - wantAbove;
+        const std::int64_t haveAbove = static_cast<std::int64_t>(above.size());
+        const std::int64_t haveBelow = static_cast<std::int64_t>(below.size());
+        const std::int64_t takeAbove = std::min(haveAbove, std::max(wantAbove, others - std::min(haveBelow, wantBelow)));
+        const std::int64_t takeBelow = std::min(haveBelow, others - takeAbove);
+
+        for (std::int64_t i = takeAbove - 1; i >= 0; --i) {
+            above[static_cast<std::size_t>(i)].position = position - 1 - i;
+            result.push_back(above[static_cast<std::size_t>(i)]);
+        }
+        std::vector<BoardRow> own;
+        appendRows(mine, own);
+        own.front().position = position;
+        result.push_back(own.front());
+        for (std::int64_t i = 0; i < takeBelow; ++i) {
+            below[static_cast<std::size_t>(i)].position = position + 1 + i;
+            result.push_back(below[static_cast<std::size_t>(i)]);
+        }
+    });
+    return result;
+}
+
+void Store::ping() {
+    db_->read([](SqlSession& s) { s.query("SELECT 1"); });
+}
+
+}  // namespace hoplark::server

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/Database.h"
+
+namespace hoplark::server {
+
+struct AccountRecord {
+    std::int64_t id = 0;
+    std::string playerId;     // public, 16 upper-case hex digits
+    std::string displayName;  // empty when the player has not chosen one
+    std::int64_t createdAtMs = 0;
+};
+
+struct LoginOutcome {
+    AccountRecord account;
+    bool newlyCreated = false;
+};
+
+struct BoardRow {
+    std::string playerId;
+    std::string displayName;
+    std::int64_t score = 0;
+    std::int64_t position = 0;  // 0-based
+};
+
+struct PostOutcome {
+    bool improved = false;
+    std::int64_t best = 0;
+};
+
+// The server's data, on either database. Ordering of a board: score descending, then the earlier time
+// the score was reached, then player id.
+class Store {
+public:
+    explicit Store(std::unique_ptr<Database> db);
+
+    Database& database() { return *db_; }
+
+    // Finds the account linked to (provider, subjectHash), creating it when allowed, and opens a session
+    // for it, in one transaction. Nothing when the account does not exist and creation is not allowed.
+    std::optional<LoginOutcome> login(const std::string& provider, const std::string& subjectHash, bool create,
+                                      const std::string& ticketHash, std::int64_t nowMs,
+                                      std::int64_t expiresAtMs);
+
+    // The account of a live session.
+    std::optional<AccountRecord> sessionAccount(const std::string& ticketHash, std::int64_t nowMs);
+    std::optional<AccountRecord> account(std::int64_t accountId);
+    void setDisplayName(std::int64_t accountId, const std::string& name);
+    std::int64_t purgeExpiredSessions(std::int64_t nowMs);
+
+    // Keeps the best score per player and version; an equal or lower score changes nothing.
+    PostOutcome postScore(std::int64_t version, const AccountRecord& account, std::int64_t score, std::int64_t nowMs);
+
+    std::vector<BoardRow> top(std::int64_t version, int count);
+    // Up to `count` rows around the player, its own row included at its true position; none when the
+    // player has no score in that version.
+    std::vector<BoardRow> around(std::int64_t version, std::int64_t accountId, int count);
+
+    void ping();
+
+private:
+    std::unique_ptr<Database> db_;
+};
+
+}  // namespace hoplark::server
