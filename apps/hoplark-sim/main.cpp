@@ -1,1 +1,187 @@
-int main() { return 0; }
+// hoplark-sim: the game headless at a fixed frame step, driven by scripted input; prints what happened.
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/log/Log.h"
+#include "game/core/GameManager.h"
+#include "game/core/Player.h"
+#include "game/scene/MyScene.h"
+#include "game/services/DeviceRating.h"
+
+namespace {
+
+// When the finger is on the screen: a list of [down, up) intervals in seconds of simulated time.
+struct InputScript {
+    enum class Kind { None, Hold, Tap, Intervals } kind = Kind::None;
+    double period = 0.5;
+    std::vector<std::pair<double, double>> intervals;
+
+    bool touching(double t) const {
+        switch (kind) {
+        case Kind::None: return false;
+        case Kind::Hold: return true;
+        case Kind::Tap: return std::fmod(t, period) < period * 0.5;
+        case Kind::Intervals:
+            for (const auto& [down, up] : intervals)
+                if (t >= down && t < up) return true;
+            return false;
+        }
+        return false;
+    }
+};
+
+std::optional<InputScript> parseInput(const std::string& spec, std::string& error) {
+    InputScript s;
+    if (spec == "none") return s;
+    if (spec == "hold") {
+        s.kind = InputScript::Kind::Hold;
+        return s;
+    }
+    if (spec.rfind("tap:", 0) == 0) {
+        try {
+            s.period = std::stod(spec.substr(4));
+        } catch (...) {
+            error = "tap period is not a number: " + spec.substr(4);
+            return std::nullopt;
+        }
+        if (!(s.period > 0.0)) {
+            error = "tap period must be positive";
+            return std::nullopt;
+        }
+        s.kind = InputScript::Kind::Tap;
+        return s;
+    }
+    std::ifstream in(spec);
+    if (!in) {
+        error = "cannot read input file " + spec + " (expected none, hold, tap:PERIOD or a JSON file)";
+        return std::nullopt;
+    }
+    try {
+        nlohmann::json doc = nlohmann::json::parse(in);
+        if (!doc.is_array()) throw std::runtime_error("the top level must be a list");
+        std::vector<double> flat;
+        for (const auto& item : doc) {
+            if (item.is_array()) {
+                if (item.size() != 2 || !item[0].is_number() || !item[1].is_number())
+                    throw std::runtime_error("each pair must be [down, up] in seconds");
+                s.intervals.emplace_back(item[0].get<double>(), item[1].get<double>());
+            } else if (item.is_number()) {
+                flat.push_back(item.get<double>());
+            } else {
+                throw std::runtime_error("entries must be numbers (seconds)");
+            }
+        }
+        if (!flat.empty()) {
+            if (!s.intervals.empty()) throw std::runtime_error("mix of pairs and plain times");
+            for (std::size_t i = 0; i < flat.size(); i += 2)
+                s.intervals.emplace_back(flat[i], i + 1 < flat.size() ? flat[i + 1] : 1e300);
+        }
+        for (const auto& [d, u] : s.intervals)
+            if (!(u >= d)) throw std::runtime_error("a finger comes up before it goes down");
+    } catch (const std::exception& e) {
+        error = "bad input file " + spec + ": " + e.what();
+        return std::nullopt;
+    }
+    s.kind = InputScript::Kind::Intervals;
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Hoplark simulator: runs the game headless at a fixed frame step and reports the run"};
+    std::string mode = "classic";
+    double seconds = 60.0;
+    double dt = 1.0 / 60.0;
+    std::string inputSpec = "none";
+    std::string dataDir;
+    bool json = false;
+    bool verbose = false;
+    unsigned seed = 1;
+    app.add_option("--mode", mode, "Game mode")->check(CLI::IsMember({"classic"}));
+    app.add_option("--seconds", seconds, "Simulated seconds to run at most")->check(CLI::PositiveNumber);
+    app.add_option("--dt", dt, "Frame step in seconds")->check(CLI::Range(1e-4, 0.25));
+    app.add_option("--input", inputSpec,
+                   "Finger input: none, hold, tap:PERIOD (seconds), or a JSON file listing the times the finger "
+                   "goes down and up ([down, up, down, up, ...] or [[down, up], ...])");
+    app.add_option("--data-dir", dataDir, "Folder for preferences and records (default: kept in memory)");
+    app.add_option("--seed", seed, "Seed of the classic spawner's random source");
+    app.add_flag("--json", json, "Print one JSON object with the results");
+    app.add_flag("-v,--verbose", verbose, "Show the game's log lines");
+    CLI11_PARSE(app, argc, argv);
+
+    std::string error;
+    std::optional<InputScript> script = parseInput(inputSpec, error);
+    if (!script) {
+        std::fprintf(stderr, "hoplark-sim: %s\n", error.c_str());
+        return 2;
+    }
+    engine::log::setConsoleEnabled(verbose);
+
+    static FixedDeviceRating rating(3.0f);
+    DeviceRating::install(&rating);
+
+    engine::Engine engine;
+    GameOptions options;
+    options.dataDir = dataDir;
+    options.startClassicRun = true;
+    options.classicSeed = seed;
+    bootGame(engine, options);
+
+    bool runOver = false;
+    Player::Died.push_back([&] { runOver = true; });
+
+    engine::InputSnapshot snapshot;
+    snapshot.screenSize = {540.0f, 960.0f};
+    auto wallStart = std::chrono::steady_clock::now();
+    long long frames = 0;
+    double simTime = 0.0;
+    const long long maxFrames = static_cast<long long>(std::ceil(seconds / dt));
+    Player* player = nullptr;
+    while (frames < maxFrames && !runOver) {
+        snapshot.touches.clear();
+        if (script->touching(simTime)) snapshot.touches.push_back({0, {270.0f, 480.0f}});
+        engine.step(static_cast<float>(dt), snapshot);
+        ++frames;
+        simTime += dt;
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (engine::GameObject* o = engine.find("Player")) player = o->getComponent<Player>();
+
+    nlohmann::json out;
+    out["frames"] = frames;
+    out["simSeconds"] = simTime;
+    out["wallSeconds"] = wall;
+    out["speedup"] = wall > 0 ? simTime / wall : 0.0;
+    if (player != nullptr) {
+        out["player"] = {{"angle", player->playerAngle}, {"height", player->jumpModifier}, {"alive", !player->isDead()}};
+        out["loops"] = player->loopsCompleted;
+        out["score"] = player->getScore();
+        out["scoreMultiplier"] = player->getScoreMultiplier();
+        out["runSeconds"] = player->runPlayTime;
+        out["deathCause"] = player->isDead() ? nlohmann::json("landed") : nlohmann::json(nullptr);
+    }
+    nlohmann::json events = nlohmann::json::object();
+    for (const auto& [name, count] : engine.eventCounts()) {
+        std::string shortName = name.rfind("GameEventType::", 0) == 0 ? name.substr(15) : name;
+        events[shortName] = count;
+    }
+    out["events"] = events;
+    if (json) {
+        std::cout << out.dump() << "\n";
+    } else {
+        std::cout << out.dump(2) << "\n";
+    }
+    return 0;
+}

@@ -65,6 +65,9 @@ public:
     template <typename T>
     T* getComponent() const;
 
+    // The component's lifetime flag: subscriptions and references made with it lapse when it is destroyed.
+    std::shared_ptr<Lifetime> weakLife() const { return life_; }
+
     template <typename T>
     WeakRef<T> weakAs() {
         return {static_cast<T*>(this), life_};

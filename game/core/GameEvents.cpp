@@ -1,0 +1,3 @@
+#include "game/core/GameEvents.h"
+
+engine::EventBus& currentBus() { return engine::Engine::current()->bus(); }

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/core/Component.h"
+
+// The classic obstacle spawner on "Main".
+class ObstacleManager : public engine::Component {};

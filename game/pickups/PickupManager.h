@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/core/Component.h"
+
+// The pickup spawner on "Main".
+class PickupManager : public engine::Component {};

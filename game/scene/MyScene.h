@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+namespace engine {
+class Engine;
+}
+
+// How one game process is set up: where its files are and how it starts.
+struct GameOptions {
+    std::filesystem::path dataDir;  // empty: keep everything in memory
+    bool startClassicRun = true;    // the first load of "MyScene" starts a classic run at once
+    unsigned classicSeed = 0;       // 0: a seed from the clock
+};
+
+// Registers "MyScene" (the game scene, built in code) and the sprites.
+void registerGameScenes(engine::Engine& engine);
+
+// Prepares a fresh engine for the game: preferences and records under the data folder, static state of
+// a fresh process, scenes registered; then loads "MyScene".
+void bootGame(engine::Engine& engine, const GameOptions& options);
