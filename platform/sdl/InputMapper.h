@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <SDL.h>
+
+#include "engine/input/InputSnapshot.h"
+
+namespace platform::sdl {
+
+// Turns SDL events into the engine's per-frame InputSnapshot: the left mouse button and Space are one
+// finger (at the mouse position), every touch is a finger, Escape is the back key.
+//
+// A press that is released again before the next snapshot is still reported down for one frame, so quick
+// taps are never lost at a low frame rate. Focus loss releases everything (key-up events go elsewhere).
+class InputMapper {
+public:
+    // Id of the finger made by the mouse button or Space.
+    static constexpr std::int64_t kPointerId = -1;
+
+    void handle(const SDL_Event& event);
+    // Writes the state for the coming frame and consumes the presses it reports.
+    void fill(engine::InputSnapshot& snapshot);
+
+    // Output size in pixels and the factor from window coordinates (mouse) to pixels (high-DPI screens).
+    void setScreen(engine::Vec2 pixelSize, engine::Vec2 pointsToPixels);
+    bool quitRequested() const { return quit_; }
+    bool hasFocus() const { return focus_; }
+
+private:
+    // One button's state with the release held back until its press was seen by a frame.
+    struct Latch {
+        bool down = false;
+        bool seen = false;
+        bool releasePending = false;
+        void press() { down = true, seen = false, releasePending = false; }
+        void release() {
+            if (down && !seen) releasePending = true;
+            else down = false;
+        }
+        bool report() {
+            bool was = down;
+            seen = true;
+            if (releasePending) down = false, releasePending = false;
+            return was;
+        }
+    };
+    struct Touch {
+        SDL_FingerID id = 0;
+        engine::Vec2 position;
+        Latch latch;
+    };
+
+    void releaseAll();
+    Touch& touch(SDL_FingerID id);
+
+    Latch keys_[static_cast<int>(engine::Key::Count)];
+    Latch mouseButton_;
+    std::vector<Touch> touches_;  // in order of arrival
+    engine::Vec2 mousePosition_{};
+    bool mouseKnown_ = false;
+    engine::Vec2 pixelSize_{540.0f, 960.0f};
+    engine::Vec2 pointsToPixels_{1.0f, 1.0f};
+    bool focus_ = true;
+    bool quit_ = false;
+};
+
+}  // namespace platform::sdl

@@ -1,0 +1,368 @@
+// Drawing of a RenderFrame.
+//
+// Sprites: each layer's mesh (sprite units, see Tessellator) is looked up by (sprite, layer, detail) and
+// only transformed here. The detail comes from the layer's curvature radius on screen, so a circle that
+// fills the window gets hundreds of segments and a distant particle a handful. The feather offsets along
+// the outline miters are applied in pixels after the transform; for the usual similarity transforms
+// (rotation and uniform scale, possibly mirrored) the transformed miter only needs dividing by the scale,
+// other transforms go through the inverse transpose.
+//
+// Strips are built directly in pixels every frame: four vertices across each point (fringe, core, core,
+// fringe), miter-joined, with a transparent row one pixel past each open end.
+//
+// Everything untextured accumulates in one vertex/index buffer; text needs its texture, so a text item
+// flushes the buffer first. Draw order is therefore exactly the frame's order.
+#include "platform/sdl/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/log/Log.h"
+
+namespace platform::sdl {
+
+namespace {
+
+using engine::Affine2;
+using engine::Color;
+using engine::Primitive;
+using engine::Vec2;
+
+constexpr std::string_view kTag = "RENDER";
+
+Uint8 toByte(float v) { return static_cast<Uint8>(engine::clamp01(v) * 255.0f + 0.5f); }
+SDL_Color toSdl(Color c) { return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)}; }
+
+class Fingerprint {
+public:
+    void add(float f) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        add(static_cast<std::uint64_t>(bits));
+    }
+    void add(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            hash_ ^= (v >> (8 * i)) & 0xFF;
+            hash_ *= 0x100000001B3ull;
+        }
+    }
+    void add(Vec2 v) { add(v.x), add(v.y); }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+std::uint64_t fingerprintOf(const engine::Sprite& sprite) {
+    Fingerprint f;
+    f.add(static_cast<std::uint64_t>(sprite.layers.size()));
+    for (const engine::ShapeLayer& l : sprite.layers) {
+        f.add(static_cast<std::uint64_t>(l.primitive) | static_cast<std::uint64_t>(l.clip) << 8 |
+              static_cast<std::uint64_t>(static_cast<std::uint32_t>(l.points)) << 16);
+        f.add(l.offset), f.add(l.size), f.add(l.rotation), f.add(l.param);
+        f.add(l.angleStart), f.add(l.angleEnd);
+        f.add(l.color.r), f.add(l.color.g), f.add(l.color.b), f.add(l.color.a);
+        f.add(static_cast<std::uint64_t>(l.vertices.size()));
+        for (Vec2 v : l.vertices) f.add(v);
+    }
+    return f.value();
+}
+
+float polygonRadius(const engine::ShapeLayer& l) {
+    float r = 0.0f;
+    for (Vec2 v : l.vertices) r = std::max(r, Vec2{v.x * l.size.x, v.y * l.size.y}.length());
+    return r;
+}
+
+// Radius around the layer's offset that holds the whole layer.
+float layerExtent(const engine::ShapeLayer& l) {
+    float r = l.primitive == Primitive::Polygon ? polygonRadius(l) : 0.5f * l.size.length();
+    return l.offset.length() + r;
+}
+
+// Radius of the tightest curve of a layer, in sprite units; zero for shapes without curves.
+float curveRadius(const engine::ShapeLayer& l) {
+    float big = 0.5f * std::max(std::fabs(l.size.x), std::fabs(l.size.y));
+    float small = 0.5f * std::min(std::fabs(l.size.x), std::fabs(l.size.y));
+    switch (l.primitive) {
+    case Primitive::Circle:
+    case Primitive::Ring:
+    case Primitive::Arc: return big;
+    case Primitive::Capsule: return small;
+    case Primitive::RoundRect:
+    case Primitive::RoundTriangle: return std::min(std::max(l.param, 0.0f), small);
+    case Primitive::Star:
+    case Primitive::Polygon: break;
+    }
+    return 0.0f;
+}
+
+// Half of the layer's thinnest dimension, in sprite units: shapes thinner than a pixel are not inset.
+float halfThickness(const engine::ShapeLayer& l) {
+    float small = 0.5f * std::min(std::fabs(l.size.x), std::fabs(l.size.y));
+    if (l.primitive == Primitive::Ring || l.primitive == Primitive::Arc)
+        return small * (1.0f - engine::clamp01(l.param));
+    return small;
+}
+
+float minScale(const Affine2& m) {
+    return std::sqrt(std::min(m.a * m.a + m.b * m.b, m.c * m.c + m.d * m.d));
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer)
+    : renderer_(renderer), fonts_(std::make_unique<FontLibrary>()),
+      text_(std::make_unique<TextCache>(renderer, *fonts_)) {}
+
+Renderer::~Renderer() = default;
+
+Renderer::SpriteCache& Renderer::cacheFor(engine::SpriteId id, const engine::Sprite& sprite) {
+    auto index = static_cast<std::size_t>(id);
+    if (index >= sprites_.size()) sprites_.resize(index + 1);
+    SpriteCache& cache = sprites_[index];
+    if (cache.checkedInFrame == frameNumber_) return cache;
+    // A sprite replaced under the same id (a new skin, say) must not keep drawing the old shapes; checking
+    // once per frame per sprite costs a hash of a few layers.
+    std::uint64_t fingerprint = fingerprintOf(sprite);
+    if (cache.checkedInFrame == 0 || fingerprint != cache.fingerprint) {
+        cache.layers.clear();
+        cache.layers.resize(sprite.layers.size());
+        cache.extent = 0.0f;
+        for (const engine::ShapeLayer& l : sprite.layers) cache.extent = std::max(cache.extent, layerExtent(l));
+        cache.fingerprint = fingerprint;
+    }
+    cache.checkedInFrame = frameNumber_;
+    return cache;
+}
+
+void Renderer::draw(const engine::RenderFrame& frame, const engine::SpriteCatalogue& catalogue) {
+    ++frameNumber_;
+    stats_ = {};
+    if (recording_) recorded_.clear();
+    if (catalogue_ != &catalogue) {
+        sprites_.clear();
+        catalogue_ = &catalogue;
+    }
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) {
+        engine::log::error(kTag, "cannot read the output size: {}", SDL_GetError());
+        return;
+    }
+    width_ = static_cast<float>(w);
+    height_ = static_cast<float>(h);
+
+    SDL_Color bg = toSdl(frame.camera.background);
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+    const Affine2 worldView = frame.camera.worldToScreen(width_, height_);
+    const Affine2 screenView{};
+    vertices_.clear();
+    indices_.clear();
+    for (const engine::DrawItem& item : frame.items) {
+        const Affine2& view = item.space == engine::Space::World ? worldView : screenView;
+        switch (item.kind) {
+        case engine::DrawKind::Sprite:
+            if (item.index < frame.sprites.size()) drawSprite(frame.sprites[item.index], view, catalogue);
+            break;
+        case engine::DrawKind::Strip:
+            if (item.index < frame.strips.size()) drawStrip(frame.strips[item.index], view);
+            break;
+        case engine::DrawKind::Text:
+            if (item.index < frame.texts.size()) drawText(frame.texts[item.index], view);
+            break;
+        }
+    }
+    flush();
+}
+
+void Renderer::flush() {
+    if (indices_.empty()) return;
+    stats_.geometryCalls++;
+    stats_.vertices += static_cast<std::uint32_t>(vertices_.size());
+    stats_.indices += static_cast<std::uint32_t>(indices_.size());
+    if (SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
+                           indices_.data(), static_cast<int>(indices_.size())) != 0)
+        engine::log::error(kTag, "SDL_RenderGeometry failed: {}", SDL_GetError());
+    if (recording_) recorded_.push_back({vertices_, indices_, {}});
+    vertices_.clear();
+    indices_.clear();
+}
+
+void Renderer::drawSprite(const engine::SpriteDraw& draw, const Affine2& view,
+                          const engine::SpriteCatalogue& catalogue) {
+    if (!catalogue.valid(draw.sprite) || draw.tint.a <= 0.0f) return;
+    const engine::Sprite& sprite = catalogue.get(draw.sprite);
+    SpriteCache& cache = cacheFor(draw.sprite, sprite);
+    const Affine2 m = view * draw.transform;
+    const float scale = m.maxScale();
+    if (!(scale > 0.0f) || !std::isfinite(scale)) return;
+
+    Vec2 centre = m.apply({});
+    float reach = cache.extent * scale + 2.0f;
+    if (centre.x + reach < 0.0f || centre.y + reach < 0.0f || centre.x - reach > width_ ||
+        centre.y - reach > height_) {
+        stats_.spritesCulled++;
+        return;
+    }
+
+    const float narrow = minScale(m);
+    const float det = m.a * m.d - m.b * m.c;
+    const float colLen2 = m.a * m.a + m.b * m.b;
+    const bool similar = std::fabs(colLen2 - (m.c * m.c + m.d * m.d)) <= 1e-4f * colLen2 &&
+                         std::fabs(m.a * m.c + m.b * m.d) <= 1e-4f * colLen2;
+    const float invScale = 1.0f / std::sqrt(colLen2);
+    const float detSign = det < 0.0f ? -1.0f : 1.0f;
+
+    for (std::size_t li = 0; li < sprite.layers.size(); ++li) {
+        const engine::ShapeLayer& layer = sprite.layers[li];
+        if (layer.color.a * draw.tint.a <= 0.0f) continue;
+        int lod = lodForRadius(curveRadius(layer) * scale);
+        std::unique_ptr<LayerMesh>& slot = cache.layers[li][static_cast<std::size_t>(lod)];
+        if (!slot) {
+            slot = std::make_unique<LayerMesh>(tessellateLayer(layer, lod));
+            stats_.meshesBuilt++;
+        }
+        const LayerMesh& mesh = *slot;
+        SDL_Color solid = toSdl(mesh.color * draw.tint);
+        SDL_Color fringe = solid;
+        fringe.a = 0;
+        const float inset = engine::clamp01(halfThickness(layer) * narrow);
+
+        int base = static_cast<int>(vertices_.size());
+        for (const MeshVertex& v : mesh.vertices) {
+            Vec2 p = m.apply(v.position);
+            if (v.offsetPx != 0.0f) {
+                float offset = v.fringe ? v.offsetPx : v.offsetPx * inset;
+                if (similar) {
+                    p += m.applyVector(v.miter) * (offset * invScale);
+                } else {
+                    Vec2 n{m.d * v.miter.x - m.b * v.miter.y, m.a * v.miter.y - m.c * v.miter.x};
+                    float len = n.length();
+                    if (len > 0.0f) p += n * (detSign * offset * v.miter.length() / len);
+                }
+            }
+            vertices_.push_back({{p.x, p.y}, v.fringe ? fringe : solid, {0.0f, 0.0f}});
+        }
+        for (int i : mesh.indices) indices_.push_back(base + i);
+    }
+}
+
+void Renderer::drawStrip(const engine::StripDraw& strip, const Affine2& view) {
+    const std::size_t count = strip.points.size();
+    if (count < 2) return;
+    const float widthScale = view.maxScale();
+    auto widthAt = [&](std::size_t i) {
+        return strip.widths.empty() ? 0.0f : strip.widths[std::min(i, strip.widths.size() - 1)];
+    };
+    auto colorAt = [&](std::size_t i) {
+        return strip.colors.empty() ? Color::white() : strip.colors[std::min(i, strip.colors.size() - 1)];
+    };
+
+    // Repeated points have no direction; they are dropped (keeping the first one's width and colour).
+    struct Point {
+        Vec2 p;
+        float halfWidth;
+        Color color;
+    };
+    std::vector<Point> pts;
+    pts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Vec2 p = view.apply(strip.points[i]);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        if (!pts.empty() && (p - pts.back().p).lengthSquared() < 1e-6f) continue;
+        pts.push_back({p, 0.5f * std::fabs(widthAt(i)) * widthScale, colorAt(i)});
+    }
+    bool closed = strip.closed;
+    if (closed && pts.size() > 2 && (pts.front().p - pts.back().p).lengthSquared() < 1e-6f) pts.pop_back();
+    const std::size_t n = pts.size();
+    if (n < 2) return;
+    if (n < 3) closed = false;
+
+    const int firstRow = static_cast<int>(vertices_.size());
+    auto addRow = [&](Vec2 p, Vec2 normal, float miter, float halfWidth, Color color, bool transparent) {
+        // Lines thinner than a pixel keep a zero-width core and fade instead of getting thinner.
+        float core = std::max(halfWidth - 0.5f, 0.0f) * miter;
+        float outer = (std::max(halfWidth, 0.5f) + 0.5f) * miter;
+        Color c = color;
+        if (halfWidth < 0.5f) c.a *= 2.0f * halfWidth;
+        SDL_Color solid = toSdl(c), clear = solid;
+        clear.a = 0;
+        if (transparent) solid = clear;
+        for (auto [offset, colour] : {std::pair{outer, clear}, std::pair{core, solid}, std::pair{-core, solid},
+                                      std::pair{-outer, clear}}) {
+            Vec2 q = p + normal * offset;
+            vertices_.push_back({{q.x, q.y}, colour, {0.0f, 0.0f}});
+        }
+    };
+    auto direction = [&](std::size_t from, std::size_t to) { return (pts[to].p - pts[from].p).normalized(); };
+
+    Vec2 startTangent = direction(0, 1), endTangent = direction(n - 2, n - 1);
+    if (!closed) {
+        Vec2 normal{-startTangent.y, startTangent.x};
+        addRow(pts[0].p - startTangent, normal, 1.0f, pts[0].halfWidth, pts[0].color, true);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        bool hasPrev = closed || i > 0, hasNext = closed || i + 1 < n;
+        Vec2 in = hasPrev ? direction((i + n - 1) % n, i) : Vec2{};
+        Vec2 out = hasNext ? direction(i, (i + 1) % n) : Vec2{};
+        Vec2 tangent = (in + out).normalized();
+        float miter = 1.0f;
+        if (tangent.lengthSquared() < 0.5f) {
+            tangent = hasNext ? out : in;  // a full reversal: square it off
+        } else if (hasPrev && hasNext) {
+            Vec2 inNormal{-in.y, in.x};
+            miter = 1.0f / std::max(dot(Vec2{-tangent.y, tangent.x}, inNormal), 0.33f);
+        }
+        addRow(pts[i].p, {-tangent.y, tangent.x}, miter, pts[i].halfWidth, pts[i].color, false);
+    }
+    if (!closed) {
+        Vec2 normal{-endTangent.y, endTangent.x};
+        addRow(pts[n - 1].p + endTangent, normal, 1.0f, pts[n - 1].halfWidth, pts[n - 1].color, true);
+    }
+
+    const int rows = (static_cast<int>(vertices_.size()) - firstRow) / 4;
+    const int joins = closed ? rows : rows - 1;
+    // The first halves of the three quads of a join go before their second halves, so that no two
+    // consecutive triangles share an edge (see separateNeighbours in the tessellator for why).
+    for (int r = 0; r < joins; ++r) {
+        int a = firstRow + 4 * r, b = firstRow + 4 * ((r + 1) % rows);
+        for (int k = 0; k < 3; ++k) indices_.insert(indices_.end(), {a + k, a + k + 1, b + k + 1});
+        for (int k = 0; k < 3; ++k) indices_.insert(indices_.end(), {a + k, b + k + 1, b + k});
+    }
+}
+
+void Renderer::drawText(const engine::TextDraw& text, const Affine2& view) {
+    if (text.text.empty() || text.color.a <= 0.0f) return;
+    float heightPx = text.height * view.maxScale();
+    if (!(heightPx >= 1.0f) || heightPx > 4096.0f) return;
+    SDL_Color rgb = toSdl(text.color);
+    const TextCache::Entry& entry =
+        text_->get(text.text, static_cast<int>(std::lround(heightPx)), text.bold, rgb);
+    if (!entry.texture) return;
+    flush();
+
+    Vec2 anchor = view.apply(text.position);
+    float w = static_cast<float>(entry.width), h = static_cast<float>(entry.height);
+    float left = text.align == engine::TextAlign::Left     ? anchor.x
+                 : text.align == engine::TextAlign::Center ? anchor.x - 0.5f * w
+                                                           : anchor.x - w;
+    TextCopy copy;
+    copy.texture = entry.texture;
+    copy.dst = {left, anchor.y - 0.5f * h, w, h};
+    // The engine turns counter-clockwise with y up; SDL turns clockwise on a y-down screen.
+    copy.angle = -static_cast<double>(text.rotation);
+    copy.centre = {anchor.x - left, 0.5f * h};
+    copy.alpha = rgb.a;
+    SDL_SetTextureAlphaMod(copy.texture, copy.alpha);
+    if (SDL_RenderCopyExF(renderer_, copy.texture, nullptr, &copy.dst, copy.angle, &copy.centre,
+                          SDL_FLIP_NONE) != 0)
+        engine::log::error(kTag, "cannot draw text: {}", SDL_GetError());
+    stats_.textDraws++;
+    if (recording_) recorded_.push_back({{}, {}, copy});
+}
+
+}  // namespace platform::sdl

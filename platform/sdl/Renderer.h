@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <SDL.h>
+
+#include "engine/render/RenderFrame.h"
+#include "engine/render/Sprite.h"
+#include "platform/sdl/FontLibrary.h"
+#include "platform/sdl/Tessellator.h"
+#include "platform/sdl/TextCache.h"
+
+namespace platform::sdl {
+
+// Draws RenderFrames on any SDL_Renderer (a window's, or a software renderer on a surface).
+//
+// Sprites are tessellated once per (sprite, layer, level of detail) and only transformed per draw; runs of
+// untextured items (sprites, strips) go out as one SDL_RenderGeometry call, broken only where a text
+// texture has to be drawn in between, so the draw order of the frame is kept exactly.
+class Renderer {
+public:
+    explicit Renderer(SDL_Renderer* renderer);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Clears to the camera's background and draws every item of a finished frame, in its order, at the
+    // renderer's output size. `catalogue` is the one the frame's sprite ids come from; sprites replaced in
+    // it are noticed and tessellated again.
+    void draw(const engine::RenderFrame& frame, const engine::SpriteCatalogue& catalogue);
+
+    // What the last draw() did.
+    struct Stats {
+        std::uint32_t geometryCalls = 0;
+        std::uint32_t vertices = 0;
+        std::uint32_t indices = 0;
+        std::uint32_t textDraws = 0;
+        std::uint32_t spritesCulled = 0;
+        std::uint32_t meshesBuilt = 0;  // tessellations made during the draw (cache misses)
+    };
+    const Stats& stats() const { return stats_; }
+
+    TextCache& textCache() { return *text_; }
+    FontLibrary& fonts() { return *fonts_; }
+    SDL_Renderer* sdlRenderer() const { return renderer_; }
+
+    // Benchmarks replay the exact calls of a draw without this class: while recording, every geometry
+    // batch and text copy of draw() is kept (the text textures stay owned by the cache).
+    struct TextCopy {
+        SDL_Texture* texture = nullptr;
+        SDL_FRect dst{};
+        double angle = 0.0;
+        SDL_FPoint centre{};
+        Uint8 alpha = 255;
+    };
+    struct Command {
+        std::vector<SDL_Vertex> vertices;  // empty for a text copy
+        std::vector<int> indices;
+        TextCopy text;
+    };
+    void setRecording(bool on) { recording_ = on; }
+    const std::vector<Command>& recorded() const { return recorded_; }
+
+private:
+    struct SpriteCache {
+        std::uint64_t fingerprint = 0;
+        std::uint64_t checkedInFrame = 0;
+        float extent = 0.0f;  // radius around the sprite origin that holds every layer
+        std::vector<std::array<std::unique_ptr<LayerMesh>, kLodCount>> layers;
+    };
+
+    SpriteCache& cacheFor(engine::SpriteId id, const engine::Sprite& sprite);
+    void drawSprite(const engine::SpriteDraw& draw, const engine::Affine2& view,
+                    const engine::SpriteCatalogue& catalogue);
+    void drawStrip(const engine::StripDraw& strip, const engine::Affine2& view);
+    void drawText(const engine::TextDraw& text, const engine::Affine2& view);
+    void flush();
+
+    SDL_Renderer* renderer_;
+    std::unique_ptr<FontLibrary> fonts_;
+    std::unique_ptr<TextCache> text_;
+    const engine::SpriteCatalogue* catalogue_ = nullptr;
+    std::vector<SpriteCache> sprites_;
+    std::uint64_t frameNumber_ = 0;
+    float width_ = 0.0f, height_ = 0.0f;
+
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    Stats stats_;
+    bool recording_ = false;
+    std::vector<Command> recorded_;
+};
+
+}  // namespace platform::sdl
