@@ -1,0 +1,151 @@
+#include "engine/core/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/components/Physics2D.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+struct Recorder : engine::Component {
+    std::string name;
+    explicit Recorder(std::string n) : name(std::move(n)) {}
+    void awake() override { g_calls.push_back(name + ".awake"); }
+    void onEnable() override { g_calls.push_back(name + ".onEnable"); }
+    void start() override { g_calls.push_back(name + ".start"); }
+    void fixedUpdate() override { g_calls.push_back(name + ".fixedUpdate"); }
+    void update() override { g_calls.push_back(name + ".update"); }
+    void lateUpdate() override { g_calls.push_back(name + ".lateUpdate"); }
+    void onDisable() override { g_calls.push_back(name + ".onDisable"); }
+    void onDestroy() override { g_calls.push_back(name + ".onDestroy"); }
+};
+
+TEST(FrameLoop, HooksRunInTheStatedOrder) {
+    g_calls.clear();
+    engine::Engine e;
+    e.registerScene("S", [](engine::Engine& en) {
+        en.createObject("a").addComponent<Recorder>("a");
+        en.createObject("b").addComponent<Recorder>("b");
+    });
+    e.loadScene("S");
+    // Scene builds wake every object only once all of them exist.
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.awake", "a.onEnable", "b.awake", "b.onEnable"}));
+    g_calls.clear();
+    e.step(0.02f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a.start", "b.start", "a.fixedUpdate", "b.fixedUpdate", "a.update",
+                                                 "b.update", "a.lateUpdate", "b.lateUpdate"}));
+}
+
+TEST(FrameLoop, DestroyIsDeferredToTheEndOfTheFrame) {
+    g_calls.clear();
+    engine::Engine e;
+    struct Killer : engine::Component {
+        engine::GameObject* victim = nullptr;
+        void update() override {
+            if (victim != nullptr) engine().destroy(*victim);
+            victim = nullptr;
+        }
+    };
+    auto& a = e.createObject("a");
+    auto& killer = a.addComponent<Killer>();
+    auto& b = e.createObject("b");
+    b.addComponent<Recorder>("b");
+    auto weak = b.weak();
+    e.setFixedDeltaTime(1.0f);
+    e.step(0.01f);
+    g_calls.clear();
+    killer.victim = &b;
+    e.step(0.01f);
+    // b was destroyed during a's update: it does not update any more, and goes at the end of the frame.
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"b.onDisable", "b.onDestroy"}));
+    EXPECT_FALSE(weak);
+    EXPECT_EQ(e.find("b"), nullptr);
+}
+
+TEST(FrameLoop, DontDestroyOnLoadKeepsAnObjectAcrossReplacingLoads) {
+    engine::Engine e;
+    e.registerScene("S", [](engine::Engine& en) { en.createObject("scene-object"); });
+    e.loadScene("S");
+    auto& keeper = e.createObject("keeper");
+    e.createObject("child", &keeper.transform());
+    e.dontDestroyOnLoad(keeper);
+    auto sceneObject = e.find("scene-object")->weak();
+    e.loadScene("S");
+    EXPECT_FALSE(sceneObject);
+    EXPECT_NE(e.find("keeper"), nullptr);
+    EXPECT_NE(e.find("child"), nullptr);
+    EXPECT_NE(e.find("scene-object"), nullptr);  // the new scene's copy
+}
+
+TEST(FrameLoop, ActivityPropagatesToChildrenAndComponents) {
+    g_calls.clear();
+    engine::Engine e;
+    auto& parent = e.createObject("parent");
+    auto& child = e.createObject("child", &parent.transform());
+    child.addComponent<Recorder>("c");
+    e.step(0.01f);
+    g_calls.clear();
+    parent.setActive(false);
+    EXPECT_FALSE(child.activeInHierarchy());
+    e.step(0.01f);
+    parent.setActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"c.onDisable", "c.onEnable"}));
+    EXPECT_EQ(e.find("child"), &child);
+}
+
+TEST(FrameLoop, TimeScaleAndFixedSteps) {
+    engine::Engine e;
+    struct Counter : engine::Component {
+        int fixed = 0;
+        void fixedUpdate() override { ++fixed; }
+    };
+    auto& c = e.createObject("c").addComponent<Counter>();
+    e.setFixedDeltaTime(0.02f);
+    for (int i = 0; i < 50; ++i) e.step(0.01f);
+    EXPECT_EQ(c.fixed, 25);
+    EXPECT_NEAR(e.time().time, 0.5f, 1e-4f);
+
+    e.setTimeScale(0.0f);  // paused: no game time, no fixed steps; real time goes on
+    float before = e.time().time;
+    for (int i = 0; i < 10; ++i) e.step(0.01f);
+    EXPECT_EQ(c.fixed, 25);
+    EXPECT_EQ(e.time().time, before);
+    EXPECT_NEAR(e.time().unscaledTime, 0.6f, 1e-4f);
+
+    e.setTimeScale(1.0f);
+    e.step(5.0f);  // a stall counts as the maximum frame time
+    EXPECT_NEAR(e.time().deltaTime, e.time().maximumDeltaTime, 1e-6f);
+}
+
+TEST(FrameLoop, PhysicsContactsReachComponentsOfBothObjects) {
+    engine::Engine e;
+    struct Toucher : engine::Component {
+        int enters = 0, exits = 0;
+        void onTriggerEnter(engine::Collider&) override { ++enters; }
+        void onTriggerExit(engine::Collider&) override { ++exits; }
+    };
+    auto& a = e.createObject("a");
+    a.addComponent<engine::Rigidbody2D>();
+    a.addComponent<engine::CircleCollider2D>().radius = 0.5f;
+    auto& ta = a.addComponent<Toucher>();
+    auto& b = e.createObject("b");
+    b.transform().setPosition({5.0f, 0.0f, 0.0f});
+    b.addComponent<engine::CircleCollider2D>().radius = 0.5f;
+    auto& tb = b.addComponent<Toucher>();
+    e.step(0.02f);
+    EXPECT_EQ(ta.enters, 0);
+    b.transform().setPosition({0.8f, 0.0f, 0.0f});  // moved by game code: synced before the next step
+    e.step(0.02f);
+    EXPECT_EQ(ta.enters, 1);
+    EXPECT_EQ(tb.enters, 1);
+    b.getComponent<engine::CircleCollider2D>()->setEnabled(false);
+    e.step(0.02f);
+    EXPECT_EQ(ta.exits, 1);
+    EXPECT_EQ(tb.exits, 1);  // both sides hear that the overlap ended
+}
+
+}  // namespace

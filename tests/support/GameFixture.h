@@ -1,0 +1,37 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "game/core/Player.h"
+#include "game/scene/MyScene.h"
+#include "tests/support/LogCapture.h"
+
+// A game booted in memory (no files), stepped by hand with a chosen dt and finger.
+class GameFixture : public ::testing::Test {
+protected:
+    void boot(bool startRun = true) {
+        engine = std::make_unique<engine::Engine>();
+        GameOptions options;
+        options.startClassicRun = startRun;
+        bootGame(*engine, options);
+        snapshot.screenSize = {540.0f, 960.0f};
+        step(1.0f / 60);  // the scene's start steps run on its first frame
+    }
+    void step(float dt, bool touching = false) {
+        snapshot.touches.clear();
+        if (touching) snapshot.touches.push_back({0, {270.0f, 480.0f}});
+        engine->step(dt, snapshot);
+    }
+    void run(float seconds, float dt, bool touching = false) {
+        int frames = static_cast<int>(seconds / dt + 0.5f);
+        for (int i = 0; i < frames; ++i) step(dt, touching);
+    }
+    Player& player() { return *engine->find("Player")->getComponent<Player>(); }
+
+    LogCapture log;  // keeps the expected warnings (events nobody listens to) off the console
+    std::unique_ptr<engine::Engine> engine;
+    engine::InputSnapshot snapshot;
+};
