@@ -1,0 +1,143 @@
+// hoplark: the game in a desktop window.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "engine/components/Rendering.h"
+#include "engine/core/Engine.h"
+#include "engine/log/Log.h"
+#include "game/scene/MyScene.h"
+#include "platform/desktop/DeviceRating.h"
+#include "platform/desktop/Paths.h"
+#include "platform/sdl/Window.h"
+
+namespace {
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    int a = 0, b = 0;
+    char x = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d", &a, &x, &b) != 3 || (x != 'x' && x != 'X')) return false;
+    if (a < 64 || b < 64 || a > 16384 || b > 16384) return false;
+    w = a;
+    h = b;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Hoplark: a one-touch arcade game. Hold the left mouse button, Space or a finger to run "
+                 "faster around the ring; smash white obstacles, avoid black ones, never land."};
+    std::string dataDir;
+    std::string mode = "classic";
+    std::string size = "540x960";
+    bool fullscreen = false;
+    std::string screenshot;
+    double quitAfter = 0.0;
+    bool software = false;
+    bool noVsync = false;
+    bool window = false;
+    bool verbose = false;
+    app.add_option("--data-dir", dataDir, "Folder for preferences and records (default: $XDG_DATA_HOME/hoplark)");
+    app.add_option("--mode", mode, "Start a run of this mode at once")->check(CLI::IsMember({"classic"}));
+    app.add_option("--size", size, "Window size as WIDTHxHEIGHT (default 540x960, portrait)");
+    app.add_flag("--fullscreen", fullscreen, "Fill the screen");
+    app.add_option("--screenshot", screenshot,
+                   "Save the last frame as a PNG to this path when quitting (with --quit-after; needs no display)");
+    app.add_option("--quit-after", quitAfter, "Quit after this many seconds of play")->check(CLI::PositiveNumber);
+    app.add_flag("--software", software, "Use the software renderer");
+    app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
+    app.add_flag("--window", window, "With --screenshot: render in a real window instead of off screen");
+    app.add_flag("-v,--verbose", verbose, "More log lines");
+    CLI11_PARSE(app, argc, argv);
+
+    int width = 540, height = 960;
+    if (!parseSize(size, width, height)) {
+        std::fprintf(stderr, "hoplark: --size must look like 540x960 (64 to 16384 pixels a side), not \"%s\"\n",
+                     size.c_str());
+        return 2;
+    }
+    if (!screenshot.empty() && quitAfter <= 0.0) {
+        std::fprintf(stderr, "hoplark: --screenshot needs --quit-after SECONDS\n");
+        return 2;
+    }
+    if (verbose) engine::log::setLevel(engine::log::Level::Debug);
+
+    std::string dirError;
+    std::filesystem::path data = platform::desktop::dataDirectory(dataDir, &dirError);
+    if (data.empty()) {
+        std::fprintf(stderr, "hoplark: no usable data folder (%s); use --data-dir\n", dirError.c_str());
+        return 1;
+    }
+
+    platform::sdl::WindowOptions wo;
+    wo.width = width;
+    wo.height = height;
+    wo.fullscreen = fullscreen;
+    wo.vsync = !noVsync;
+    wo.software = software;
+    // A screenshot run draws off screen unless a window was asked for, so it works without a display.
+    const bool capture = !screenshot.empty();
+    wo.offscreen = capture && !window;
+    std::string openError;
+    auto win = platform::sdl::Window::open(wo, &openError);
+    if (!win) {
+        std::fprintf(stderr, "hoplark: cannot open a window: %s\n", openError.c_str());
+        return 1;
+    }
+    engine::log::info("Hoplark", "Drawing with {} at {}x{}", win->rendererName(), static_cast<int>(win->pixelSize().x),
+                      static_cast<int>(win->pixelSize().y));
+
+    platform::desktop::MeasuredDeviceRating rating(data / "device-rating.json");
+    DeviceRating::install(&rating);
+
+    engine::Engine engine;
+    GameOptions options;
+    options.dataDir = data;
+    options.startClassicRun = true;  // until there is a menu, the game opens on a classic run
+    bootGame(engine, options);
+
+    engine::RenderFrame frame;
+    engine::InputSnapshot snapshot;
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    const auto begin = last;
+    const double fixedDt = 1.0 / 60.0;
+    double played = 0.0;
+    int exitCode = 0;
+    while (true) {
+        if (!win->pollInput(snapshot)) break;
+        double dt;
+        if (capture) {
+            dt = fixedDt;  // screenshot runs are reproducible: game time advances by whole frames
+        } else {
+            auto now = Clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+        }
+        engine.step(static_cast<float>(dt), snapshot);
+        played += dt;
+        bool lastFrame = engine.quitRequested() || (quitAfter > 0.0 && played >= quitAfter);
+        if (!capture || lastFrame || (engine.time().frameCount % 6) == 0) {
+            engine::buildRenderFrame(engine, frame);
+            win->draw(frame, engine.sprites());
+            win->present();
+        }
+        if (lastFrame) break;
+        if (!capture && quitAfter > 0.0 && std::chrono::duration<double>(Clock::now() - begin).count() >= quitAfter)
+            break;
+    }
+    if (capture) {
+        engine::buildRenderFrame(engine, frame);
+        win->draw(frame, engine.sprites());
+        if (!win->savePng(screenshot)) {
+            std::fprintf(stderr, "hoplark: could not save the screenshot to %s\n", screenshot.c_str());
+            exitCode = 1;
+        }
+    }
+    engine.shutdown();
+    return exitCode;
+}
