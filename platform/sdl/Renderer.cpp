@@ -263,13 +263,8 @@ void Renderer::drawStrip(const engine::StripDraw& strip, const Affine2& view) {
     };
 
     // Repeated points have no direction; they are dropped (keeping the first one's width and colour).
-    struct Point {
-        Vec2 p;
-        float halfWidth;
-        Color color;
-    };
-    std::vector<Point> pts;
-    pts.reserve(count);
+    std::vector<StripPoint>& pts = stripPoints_;
+    pts.clear();
     for (std::size_t i = 0; i < count; ++i) {
         Vec2 p = view.apply(strip.points[i]);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;

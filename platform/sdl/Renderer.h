@@ -87,6 +87,12 @@ private:
     std::uint64_t frameNumber_ = 0;
     float width_ = 0.0f, height_ = 0.0f;
 
+    struct StripPoint {
+        engine::Vec2 p;
+        float halfWidth;
+        engine::Color color;
+    };
+    std::vector<StripPoint> stripPoints_;  // scratch, kept to avoid an allocation per strip
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     Stats stats_;
