@@ -1,20 +1,109 @@
 #include "game/services/CloudVariables.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/io/AtomicFile.h"
 #include "engine/log/Log.h"
+#include "game/services/GameServices.h"
 
 namespace {
+
 std::vector<CloudVariableBase*>& registry() {
     static std::vector<CloudVariableBase*> r;
     return r;
 }
 constexpr const char* kTag = "CloudSave";
+constexpr int kFormat = 2;
+
+template <typename T>
+bool isUnset(const T& v) {
+    if constexpr (std::is_arithmetic_v<T>) return v == T{};
+    else return false;
+}
+
+// The parts of a stored or remote copy, checked whole before anything is taken from it.
+struct Parts {
+    const nlohmann::json* variables = nullptr;
+    const nlohmann::json* stamps = nullptr;  // may be absent
+};
+
+// Returns an empty string when the copy is sound, else what is wrong with it.
+std::string checkDocument(const nlohmann::json& doc, Parts& parts) {
+    if (!doc.is_object()) return "not a JSON object";
+    parts.variables = doc.contains("variables") ? &doc.at("variables") : &doc;
+    if (!parts.variables->is_object()) return "\"variables\" is not an object";
+    if (doc.contains("stamps")) {
+        parts.stamps = &doc.at("stamps");
+        if (!parts.stamps->is_object()) return "\"stamps\" is not an object";
+    }
+    for (auto* v : registry()) {
+        auto it = parts.variables->find(v->key());
+        if (it != parts.variables->end() && !v->accepts(*it))
+            return std::string("\"") + v->key() + "\" has a wrong type";
+        if (parts.stamps != nullptr) {
+            auto s = parts.stamps->find(v->key());
+            if (s != parts.stamps->end() && !(s->is_number_integer() && s->get<std::int64_t>() >= 0))
+                return std::string("the stamp of \"") + v->key() + "\" is not a whole number of 0 or more";
+        }
+    }
+    return {};
+}
+
+std::int64_t stampOf(const Parts& parts, const char* key) {
+    if (parts.stamps == nullptr) return 0;
+    auto it = parts.stamps->find(key);
+    return it == parts.stamps->end() ? 0 : it->get<std::int64_t>();
+}
+
+// Temporary files of saves that were cut short (the process was killed between create and rename).
+void removeLeftoverTemporaries(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::string prefix = file.filename().string() + ".tmp-";
+    const std::string ours = prefix + std::to_string(::getpid()) + "-";
+    std::filesystem::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.rfind(ours, 0) != 0) {
+            std::error_code rmError;
+            std::filesystem::remove(it->path(), rmError);
+        }
+    }
+}
+
 }  // namespace
 
 CloudVariableBase::CloudVariableBase(const char* key, MergeRule rule) : key_(key), rule_(rule) {
     registry().push_back(this);
+}
+
+template <typename T>
+bool CloudVariable<T>::takes(const T& v) const {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(v)) return false;  // cannot be stored, and would poison every comparison
+    }
+    switch (rule()) {
+    case MergeRule::Latest: return true;
+    case MergeRule::Highest: return v > value_;
+    case MergeRule::Lowest:
+        if (isUnset(v)) return false;
+        if (isUnset(value_)) return true;
+        return v < value_;
+    }
+    return false;
+}
+
+template <typename T>
+void CloudVariable<T>::set(T v) {
+    if (!takes(v)) return;
+    value_ = std::move(v);
+    stamp_ = CloudVariables::nextStamp();
 }
 
 template <typename T>
@@ -23,25 +112,36 @@ void CloudVariable<T>::toJson(nlohmann::json& out) const {
 }
 
 template <typename T>
-bool CloudVariable<T>::fromJson(const nlohmann::json& in) {
-    auto it = in.find(key());
-    if (it == in.end()) {
-        value_ = default_;
-        return true;
-    }
+bool CloudVariable<T>::accepts(const nlohmann::json& in) const {
     if constexpr (std::is_same_v<T, bool>) {
-        if (!it->is_boolean()) return false;
+        return in.is_boolean();
     } else if constexpr (std::is_same_v<T, int>) {
-        if (!it->is_number_integer()) return false;
-        long long v = it->template get<long long>();
-        if (v < INT32_MIN || v > INT32_MAX) return false;
+        if (!in.is_number_integer()) return false;
+        if (in.is_number_unsigned()) return in.get<std::uint64_t>() <= std::numeric_limits<int>::max();
+        long long v = in.get<long long>();
+        return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
     } else if constexpr (std::is_same_v<T, float>) {
-        if (!it->is_number()) return false;
+        return in.is_number() && std::isfinite(in.get<float>());
     } else {
-        if (!it->is_string()) return false;
+        return in.is_string();
     }
-    value_ = it->template get<T>();
-    return true;
+}
+
+template <typename T>
+void CloudVariable<T>::load(const nlohmann::json& in, std::int64_t stamp) {
+    value_ = in.get<T>();
+    stamp_ = stamp;
+}
+
+template <typename T>
+bool CloudVariable<T>::merge(const nlohmann::json& in, std::int64_t stamp) {
+    T remote = in.get<T>();
+    bool take = rule() == MergeRule::Latest ? stamp > stamp_ : takes(remote);
+    if (!take) return false;
+    bool changed = !(remote == value_);
+    value_ = std::move(remote);
+    stamp_ = stamp;
+    return changed;
 }
 
 template class CloudVariable<int>;
@@ -87,14 +187,31 @@ CloudVariable<int> CloudVariables::LastDailySeed{"LastDailySeed", R::Latest, 0};
 
 const std::vector<CloudVariableBase*>& CloudVariables::all() { return registry(); }
 
+CloudVariableBase* CloudVariables::find(const std::string& key) {
+    for (auto* v : registry())
+        if (key == v->key()) return v;
+    return nullptr;
+}
+
+std::int64_t CloudVariables::nextStamp() {
+    using namespace std::chrono;
+    std::int64_t now = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    clock_ = now > clock_ ? now : clock_ + 1;
+    return clock_;
+}
+
 void CloudVariables::detachAndReset() {
     file_.clear();
+    damagedCopy_.clear();
+    binding_ = Binding::None;
     for (auto* v : registry()) v->reset();
 }
 
 void CloudVariables::attach(const std::filesystem::path& file) {
+    detachAndReset();
     file_ = file;
-    for (auto* v : registry()) v->reset();
+    binding_ = Binding::File;
+    removeLeftoverTemporaries(file);
     engine::io::ReadResult r = engine::io::readFile(file);
     if (!r.exists) return;
     std::string problem;
@@ -105,37 +222,81 @@ void CloudVariables::attach(const std::filesystem::path& file) {
     } else {
         try {
             nlohmann::json doc = nlohmann::json::parse(r.contents);
-            if (!doc.is_object()) throw std::runtime_error("not a JSON object");
-            const nlohmann::json& vars = doc.contains("variables") ? doc.at("variables") : doc;
-            if (!vars.is_object()) throw std::runtime_error("\"variables\" is not an object");
-            for (auto* v : registry())
-                if (!v->fromJson(vars)) throw std::runtime_error(std::string("\"") + v->key() + "\" has a wrong type");
-            return;
+            Parts parts;
+            problem = checkDocument(doc, parts);
+            if (problem.empty()) {
+                for (auto* v : registry()) {
+                    auto it = parts.variables->find(v->key());
+                    if (it == parts.variables->end()) continue;
+                    std::int64_t stamp = stampOf(parts, v->key());
+                    v->load(*it, stamp);
+                    if (stamp > clock_) clock_ = stamp;
+                }
+                return;
+            }
         } catch (const std::exception& e) {
             problem = e.what();
         }
     }
     for (auto* v : registry()) v->reset();
-    std::filesystem::path aside = engine::io::moveAside(file);
-    engine::log::error(kTag, "Saved records in {} are damaged ({}); kept them as {} and started from defaults",
-                       file.string(), problem, aside.empty() ? std::string("(could not move)") : aside.string());
-    if (aside.empty()) file_.clear();  // never write over records we could not keep aside
+    damagedCopy_ = engine::io::moveAside(file);
+    if (damagedCopy_.empty()) {
+        binding_ = Binding::Blocked;
+        engine::log::error(kTag,
+                           "Saved records in {} are damaged ({}) and could not be moved aside; playing from "
+                           "defaults and leaving that file untouched (records will not be saved this session)",
+                           file.string(), problem);
+    } else {
+        engine::log::error(kTag, "Saved records in {} are damaged ({}); kept them as {} and started from defaults",
+                           file.string(), problem, damagedCopy_.string());
+    }
+}
+
+nlohmann::json CloudVariables::toDocument() {
+    nlohmann::json vars = nlohmann::json::object();
+    nlohmann::json stamps = nlohmann::json::object();
+    for (auto* v : registry()) {
+        v->toJson(vars);
+        stamps[v->key()] = v->stamp();
+    }
+    return {{"format", kFormat}, {"variables", std::move(vars)}, {"stamps", std::move(stamps)}};
 }
 
 std::string CloudVariables::serialize() {
-    nlohmann::json vars = nlohmann::json::object();
-    for (auto* v : registry()) v->toJson(vars);
-    nlohmann::json doc = {{"format", 1}, {"variables", vars}};
-    return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    return toDocument().dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::vector<std::string>> CloudVariables::mergeRemote(const nlohmann::json& remote) {
+    Parts parts;
+    std::string problem = checkDocument(remote, parts);
+    if (!problem.empty()) {
+        engine::log::error(kTag, "Refused a remote copy of the records: {}", problem);
+        return std::nullopt;
+    }
+    std::vector<std::string> changed;
+    for (auto* v : registry()) {
+        auto it = parts.variables->find(v->key());
+        if (it == parts.variables->end()) continue;
+        std::int64_t stamp = stampOf(parts, v->key());
+        if (stamp > clock_) clock_ = stamp;  // a write made after this merge must beat everything seen in it
+        if (v->merge(*it, stamp)) changed.emplace_back(v->key());
+    }
+    return changed;
 }
 
 bool CloudVariables::Save() {
     ++saveCount_;
-    if (file_.empty()) return true;
-    std::string err = engine::io::writeFileAtomic(file_, serialize());
-    if (!err.empty()) {
-        engine::log::error(kTag, "Could not save records to {}: {}", file_.string(), err);
-        return false;
+    bool ok = true;
+    if (binding_ == Binding::Blocked) {
+        ok = false;
+    } else if (binding_ == Binding::File) {
+        std::string err = engine::io::writeFileAtomic(file_, serialize());
+        if (!err.empty()) {
+            engine::log::error(kTag, "Could not save records to {}: {}", file_.string(), err);
+            ok = false;
+        }
     }
-    return true;
+    GameServices& services = GameServices::current();
+    if (services.isSignedIn()) services.saveCloud(toDocument());
+    return ok;
 }

@@ -1,0 +1,103 @@
+#pragma once
+
+// The platform's game-services package as the game sees it: sign-in, the remote copy of the cloud variables,
+// and its events. Every event is delivered on the game thread: an implementation whose work finishes on another
+// thread posts the delivery through the engine's dispatcher.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// Subscribers of one event, called in subscription order. A handler may unsubscribe itself or others while
+// the event is being delivered; one removed that way is not called any more.
+template <typename... Args>
+class ServiceEvent {
+public:
+    using Handler = std::function<void(Args...)>;
+    using Token = int;
+
+    Token subscribe(Handler h) {
+        handlers_.emplace_back(++lastToken_, std::move(h));
+        return lastToken_;
+    }
+    void unsubscribe(Token t) {
+        for (auto it = handlers_.begin(); it != handlers_.end(); ++it)
+            if (it->first == t) {
+                handlers_.erase(it);
+                return;
+            }
+    }
+    void operator()(Args... args) const {
+        auto snapshot = handlers_;
+        for (auto& [token, handler] : snapshot)
+            if (subscribed(token)) handler(args...);
+    }
+    std::size_t size() const { return handlers_.size(); }
+
+private:
+    bool subscribed(Token t) const {
+        for (const auto& h : handlers_)
+            if (h.first == t) return true;
+        return false;
+    }
+    std::vector<std::pair<Token, Handler>> handlers_;
+    Token lastToken_ = 0;
+};
+
+struct GameServicesSettings {
+    bool cloudSave = true;
+    bool autoSignIn = true;
+    bool autoCloudLoadAfterSignIn = true;
+};
+
+class GameServices {
+public:
+    virtual ~GameServices() = default;
+
+    // Starts the package; initializeComplete follows, and with autoSignIn a sign-in attempt (then a cloud load
+    // when signed in and autoCloudLoadAfterSignIn).
+    virtual void initialize(const GameServicesSettings& settings) = 0;
+    virtual bool isSignedIn() const = 0;
+    // One sign-in attempt; onResult gets whether the player is signed in afterwards. With loadAfterSignIn, a
+    // cloud load follows a successful sign-in.
+    virtual void signIn(bool loadAfterSignIn, std::function<void(bool)> onResult) = 0;
+    // Fetches the remote copy; the outcome arrives through cloudLoadComplete.
+    virtual void loadCloud() = 0;
+    // Pushes the local copy (CloudVariables::toDocument()) to the remote one; cloudSaveComplete follows.
+    virtual void saveCloud(const nlohmann::json& localCopy) = 0;
+
+    ServiceEvent<> signInFailed;
+    ServiceEvent<bool> cloudLoadComplete;  // success
+    ServiceEvent<bool> signedInChanged;    // signed in
+    ServiceEvent<> initializeComplete;
+    ServiceEvent<bool> cloudSaveComplete;                        // success
+    ServiceEvent<const std::vector<std::string>&> newCloudValues;  // keys whose local values changed
+
+    // The services in use; the local desktop services when none were installed.
+    static GameServices& current();
+    static void install(GameServices* services) { installed_ = services; }
+
+protected:
+    // Ends a cloud load the way every implementation must: a fetched copy (nullptr when the fetch failed) is
+    // merged into the local values by each variable's rule and saved locally, then newCloudValues (if any
+    // changed) and cloudLoadComplete(true) go out. A failed fetch or a malformed copy leaves the local values
+    // alone and reports cloudLoadComplete(false).
+    void finishCloudLoad(const nlohmann::json* remote);
+
+private:
+    static inline GameServices* installed_ = nullptr;
+};
+
+// The desktop has no account and no remote copy: sign-in never succeeds, so the records stay local and the
+// first-load transfer waits, as it does for a player who never signs in.
+class LocalGameServices : public GameServices {
+public:
+    void initialize(const GameServicesSettings& settings) override;
+    bool isSignedIn() const override { return false; }
+    void signIn(bool loadAfterSignIn, std::function<void(bool)> onResult) override;
+    void loadCloud() override;
+    void saveCloud(const nlohmann::json&) override {}
+};
