@@ -133,6 +133,12 @@ struct TournamentServer::Impl {
         const int threads = config.threads;
         http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
         http.set_tcp_nodelay(true);
+        // SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, which would let a second server
+        // start on a port that is already served and silently take half of its connections.
+        http.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         http.set_payload_max_length(config.maxBodyBytes);
         http.set_keep_alive_max_count(1000);
         http.set_keep_alive_timeout(config.keepAliveSeconds);

@@ -161,7 +161,12 @@ public:
             throw std::invalid_argument("SQLite synchronous mode must be full, normal or extra");
         }
         const auto parent = std::filesystem::path(path_).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent);
+        std::error_code error;
+        if (!parent.empty() && !std::filesystem::is_directory(parent) &&
+            !std::filesystem::create_directories(parent, error)) {
+            throw SqlUnavailableError("cannot create the directory of the SQLite database " + path_ + ": " +
+                                      error.message());
+        }
         writerConnection_ = std::make_unique<SqliteConnection>(path_, synchronous_);
         writer_ = std::thread([this] { writerLoop(); });
     }

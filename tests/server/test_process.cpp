@@ -1,0 +1,275 @@
+// The real hoplark-server binary as a child process: its command line, SIGTERM draining, and kill -9
+// in the middle of a stream of score posts.
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "server/Tournament.h"
+#include "tests/server/support/TestServer.h"
+
+extern char** environ;
+
+namespace hoplark::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The child runs on the real clock, so its posts land on today's board.
+std::int64_t today() {
+    return server::TournamentCalendar::versionAt(server::toUnixMillis(std::chrono::system_clock::now()));
+}
+
+int freePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+class ServerProcess {
+public:
+    ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& output) : output_(output) {
+        std::vector<std::string> all = {HOPLARK_SERVER_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ServerProcess() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Exit code, 128 + signal for a signal, or -1 when it is still running at the deadline.
+    int wait(std::chrono::milliseconds timeout = 20s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
+
+    bool waitHealthy(int port, std::chrono::milliseconds timeout = 20s) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        httplib::Client c("127.0.0.1", port);
+        c.set_connection_timeout(0, 200'000);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto r = c.Get("/healthz"); r && r->status == 200) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    std::string output() const {
+        std::ifstream in(output_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::filesystem::path output_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(db_.url().empty()); }
+    std::filesystem::path dir() const { return db_.directory(); }
+    std::vector<std::string> baseArgs(int port) const {
+        return {"--data-dir", (dir() / "data").string(), "--db", db_.url(), "--listen",
+                "127.0.0.1:" + std::to_string(port), "--ip-rate", "0", "--account-rate", "0", "--access-log", "off"};
+    }
+    TestDatabase db_{Backend::Sqlite};
+};
+
+TEST_F(ProcessTest, CommandLineExplainsItselfAndRefusesNonsense) {
+    const int busyPort = freePort();
+    httplib::Server occupant;
+    ASSERT_TRUE(occupant.bind_to_port("127.0.0.1", busyPort));
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> mentions;
+    };
+    const std::string data = (dir() / "cli").string();
+    const std::vector<Case> cases = {
+        {{"--help"},
+         0,
+         {"--listen", "--db", "--data-dir", "--title-id", "--secret-file", "--max-score", "--session-hours",
+          "--ip-rate", "--account-rate", "--trusted-proxy", "--gdpr-default", "--gdpr-range", "--gdpr-ranges-file",
+          "--threads", "--sqlite-sync", "--access-log", "postgresql://"}},
+        {{"--version"}, 0, {"hoplark-server"}},
+        {{"--no-such-option"}, 2, {"no-such-option"}},
+        {{"--listen", "nonsense", "--data-dir", data}, 2, {"--listen"}},
+        {{"--max-score", "0", "--data-dir", data}, 2, {"max-score"}},
+        {{"--gdpr-range", "10.0.0.0/8", "--data-dir", data}, 2, {"--gdpr-range"}},
+        {{"--db", "mysql://somewhere/db", "--data-dir", data}, 1, {"unsupported database URL"}},
+        {{"--db", "sqlite:/proc/no-such-dir/x.db", "--data-dir", data}, 1, {"/proc/no-such-dir/x.db"}},
+        {{"--listen", "127.0.0.1:" + std::to_string(busyPort), "--data-dir", data}, 1, {"cannot listen"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        ServerProcess child(c.args, dir() / "cli.out");
+        ASSERT_GT(child.pid(), 0);
+        EXPECT_EQ(child.wait(), c.exitCode);
+        const std::string out = child.output();
+        for (const auto& m : c.mentions) EXPECT_NE(out.find(m), std::string::npos) << m << " in:\n" << out;
+    }
+}
+
+TEST_F(ProcessTest, SigtermFinishesTheRequestInFlightThenExitsCleanly) {
+    const int port = freePort();
+    ServerProcess child(baseArgs(port), dir() / "server.out");
+    ASSERT_TRUE(child.waitHealthy(port)) << child.output();
+    httplib::Client http("127.0.0.1", port);
+    const auto login = http.Post("/Client/LoginWithAndroidDeviceID",
+                                 R"({"TitleId":"hoplark","AndroidDeviceId":"device-drain-01"})", "application/json");
+    ASSERT_TRUE(login && login->status == 200);
+    const std::string ticket = nlohmann::json::parse(login->body)["data"]["SessionTicket"];
+
+    // Send the request head and half of the body, so that the server is mid-request when SIGTERM comes.
+    const std::string body = R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{"score":321}})";
+    const std::string head = "POST /Client/ExecuteCloudScript HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Authorization: " +
+                             ticket + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string first = head + body.substr(0, body.size() / 2);
+    ASSERT_EQ(::send(s, first.data(), first.size(), 0), static_cast<ssize_t>(first.size()));
+    std::this_thread::sleep_for(200ms);
+
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(http.Get("/healthz")) << "a draining server takes no new connections";
+
+    const std::string rest = body.substr(body.size() / 2);
+    ASSERT_EQ(::send(s, rest.data(), rest.size(), 0), static_cast<ssize_t>(rest.size()));
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
+    ::close(s);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    EXPECT_NE(reply.find("\"improved\":true"), std::string::npos) << reply;
+    EXPECT_EQ(child.wait(), 0) << child.output();
+    EXPECT_NE(child.output().find("SIGTERM"), std::string::npos);
+
+    TestServer after(db_);
+    const auto [id, again] = after.login("device-drain-01");
+    const auto mine = after.around(again, 1, today());
+    ASSERT_EQ(mine.data().at("Leaderboard").size(), 1u);
+    EXPECT_EQ(mine.data()["Leaderboard"][0]["StatValue"], 321);
+}
+
+class KillTest : public ProcessTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KillTest, Kill9DuringAStreamOfPostsLosesNoAcknowledgedPost) {
+    const int port = freePort();
+    auto args = baseArgs(port);
+    args.insert(args.end(), {"--sqlite-sync", GetParam()});
+    auto child = std::make_unique<ServerProcess>(args, dir() / "server.out");
+    ASSERT_TRUE(child->waitHealthy(port)) << child->output();
+
+    constexpr int kPlayers = 6;
+    std::vector<std::string> tickets;
+    httplib::Client setup("127.0.0.1", port);
+    for (int p = 0; p < kPlayers; ++p) {
+        const auto r = setup.Post("/Client/LoginWithAndroidDeviceID",
+                                  R"({"TitleId":"hoplark","AndroidDeviceId":"device-kill-)" + std::to_string(p) + "\"}",
+                                  "application/json");
+        ASSERT_TRUE(r && r->status == 200);
+        tickets.push_back(nlohmann::json::parse(r->body)["data"]["SessionTicket"]);
+    }
+
+    // Each player posts 1, 2, 3, ... and remembers the last score the server acknowledged.
+    std::vector<std::atomic<std::int64_t>> acknowledged(kPlayers);
+    std::atomic<std::int64_t> total{0};
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPlayers; ++p) {
+        posters.emplace_back([&, p] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);
+            c.set_read_timeout(5, 0);
+            const httplib::Headers headers = {{"X-Authorization", tickets[p]}};
+            for (std::int64_t score = 1;; ++score) {
+                const auto r = c.Post("/Client/ExecuteCloudScript", headers,
+                                      R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{"score":)" +
+                                          std::to_string(score) + "}}",
+                                      "application/json");
+                if (!r) return;  // the server is gone
+                if (r->status == 200) {
+                    acknowledged[p].store(score);
+                    ++total;
+                }
+            }
+        });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (total.load() < 2000 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(::kill(child->pid(), SIGKILL), 0);
+    EXPECT_EQ(child->wait(), 128 + SIGKILL);
+    for (auto& t : posters) t.join();
+    ASSERT_GT(total.load(), 0);
+
+    TestServer after(db_);
+    for (int p = 0; p < kPlayers; ++p) {
+        const auto [id, ticket] = after.login("device-kill-" + std::to_string(p));
+        const auto mine = after.around(ticket, 1, today());
+        ASSERT_EQ(mine.data()["Leaderboard"].size(), 1u) << "player " << p;
+        EXPECT_GE(mine.data()["Leaderboard"][0]["StatValue"].get<std::int64_t>(), acknowledged[p].load()) << p;
+    }
+    // The rank histograms were written in the same transactions: ranks still agree with the board.
+    const auto ticket = after.login("device-kill-0").second;
+    const auto board = after.board(ticket, 100, today());
+    ASSERT_EQ(board.data()["Leaderboard"].size(), static_cast<std::size_t>(kPlayers));
+    for (int p = 0; p < kPlayers; ++p) {
+        const auto t = after.login("device-kill-" + std::to_string(p)).second;
+        const auto row = after.around(t, 1, today()).data()["Leaderboard"][0];
+        EXPECT_EQ(board.data()["Leaderboard"][row["Position"].get<std::size_t>()], row);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Durability, KillTest, ::testing::Values("full", "normal"));
+
+}  // namespace
+}  // namespace hoplark::testing
