@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "game/scene/MyScene.h"
+#include "game/services/EncryptedPrefs.h"
 #include "platform/desktop/DeviceRating.h"
 #include "platform/desktop/Paths.h"
 #include "platform/sdl/Window.h"
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
 
     platform::desktop::MeasuredDeviceRating rating(data / "device-rating.json");
     DeviceRating::install(&rating);
+
+    // Builds with their own protected-preference secrets set HOPLARK_PREFS_SECRETS; a bad value is reported and
+    // the built-in secrets stay in use.
+    EncryptedPrefs::configureFromEnvironment();
 
     engine::Engine engine;
     GameOptions options;
