@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
 
@@ -222,6 +223,7 @@ void buildRenderFrame(Engine& engine, RenderFrame& frame) {
             }
         }
     }
+    ui::appendUi(engine, frame);
     frame.finish();
 }
 

@@ -61,9 +61,23 @@ struct TextDraw {
     TextAlign align = TextAlign::Center;
     float rotation = 0.0f;  // degrees
     bool bold = false;
+    std::string font;  // preferred font family (empty: chosen by the text's script)
 };
 
-enum class DrawKind : std::uint8_t { Sprite, Strip, Text };
+// A flat rectangle with rounded corners (interface panels). Drawn with feathered edges like sprites.
+struct PanelDraw {
+    Affine2 transform{};  // panel units (origin at its centre) -> world (or screen) units
+    Vec2 size{1.0f, 1.0f};
+    float cornerRadius = 0.0f;
+    Color color = Color::white();
+};
+
+// An axis-aligned clipping rectangle in pixels (origin top-left); items outside it are cut away.
+struct ClipRect {
+    float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
+};
+
+enum class DrawKind : std::uint8_t { Sprite, Strip, Text, Panel };
 
 struct DrawItem {
     DrawKind kind = DrawKind::Sprite;
@@ -71,6 +85,7 @@ struct DrawItem {
     std::int32_t sortingOrder = 0;  // lower draws first
     std::uint32_t sequence = 0;     // ties keep scene order
     std::uint32_t index = 0;        // into the array of its kind
+    std::int32_t clip = -1;         // into clips, -1 for none
 };
 
 struct RenderFrame {
@@ -78,17 +93,27 @@ struct RenderFrame {
     std::vector<SpriteDraw> sprites;
     std::vector<StripDraw> strips;
     std::vector<TextDraw> texts;
+    std::vector<PanelDraw> panels;
+    std::vector<ClipRect> clips;
     std::vector<DrawItem> items;  // sorted by (space, sortingOrder, sequence) by finish()
+    // The clip stamped on items added from now on (-1: none); the interface sets it around scroll views.
+    std::int32_t activeClip = -1;
 
     void clear() {
         sprites.clear();
         strips.clear();
         texts.clear();
+        panels.clear();
+        clips.clear();
         items.clear();
+        activeClip = -1;
     }
     void addSprite(const SpriteDraw& s, std::int32_t order, Space space = Space::World);
     void addStrip(StripDraw s, std::int32_t order, Space space = Space::World);
     void addText(TextDraw t, std::int32_t order, Space space = Space::World);
+    void addPanel(const PanelDraw& p, std::int32_t order, Space space = Space::World);
+    // Adds a clip rectangle and returns its index for activeClip.
+    std::int32_t addClip(ClipRect r);
     // Sorts the items: world first, then screen; within a space by sorting order, ties in added order.
     void finish();
 };

@@ -42,6 +42,7 @@ FontLibrary::FontLibrary() {
     if (!config_) engine::log::error(kTag, "fontconfig could not load its configuration; text is not drawn");
     if (config_ && resolve(kLatin, false) < 0)
         engine::log::error(kTag, "no font found through fontconfig; text is not drawn");
+    if (!shapesWithHarfBuzz()) engine::log::info(kTag, "SDL_ttf has no HarfBuzz: text is laid out without shaping");
 }
 
 FontLibrary::~FontLibrary() {
@@ -137,7 +138,13 @@ bool FontLibrary::covers(int faceId, char32_t c) const {
            FcCharSetHasChar(charsets_[static_cast<std::size_t>(faceId)], c);
 }
 
-int FontLibrary::chooseFace(std::string_view utf8, bool bold) {
+bool FontLibrary::shapesWithHarfBuzz() {
+    int major = 0, minor = 0, patch = 0;
+    TTF_GetHarfBuzzVersion(&major, &minor, &patch);
+    return major > 0 || minor > 0;
+}
+
+int FontLibrary::chooseFace(std::string_view utf8, bool bold, std::string_view family) {
     std::vector<char32_t> chars;
     bool kana = false, hangul = false, han = false;
     for (char32_t c : decodeUtf8(utf8)) {
@@ -155,6 +162,10 @@ int FontLibrary::chooseFace(std::string_view utf8, bool bold) {
     auto coverage = [&](int id) {
         return std::count_if(chars.begin(), chars.end(), [&](char32_t c) { return covers(id, c); });
     };
+    if (!family.empty()) {
+        int id = resolve(std::string(family), bold);
+        if (id >= 0 && coverage(id) == static_cast<std::ptrdiff_t>(chars.size())) return id;
+    }
     int best = -1;
     std::ptrdiff_t bestCount = -1;
     for (const char* family : preferred) {
@@ -200,6 +211,8 @@ TTF_Font* FontLibrary::font(int faceId, int lineHeightPx) {
         engine::log::error(kTag, "cannot open {} (face {}): {}", f.file, f.index, TTF_GetError());
         return nullptr;
     }
+    // Left to right for every language we ship; HarfBuzz guesses the script of each string.
+    if (shapesWithHarfBuzz()) TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
     open_[key] = font;
     return font;
 }

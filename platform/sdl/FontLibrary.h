@@ -33,9 +33,13 @@ public:
     // False when not even a fallback face was found (text is then not drawn).
     bool available() const { return !faces_.empty(); }
 
-    // The face to draw a UTF-8 string with: the first preferred face (by script) that has every glyph,
-    // else the face that has the most of them. -1 when no face exists.
-    int chooseFace(std::string_view utf8, bool bold);
+    // The face to draw a UTF-8 string with: the named family if it has every glyph, else the first
+    // preferred face (by script) that has them all, else the face that has the most of them. -1 when no
+    // face exists. (Han characters look different in Chinese, Japanese and Korean faces, which the
+    // script alone cannot tell: the family names the language's face.)
+    int chooseFace(std::string_view utf8, bool bold, std::string_view family = {});
+    // Whether SDL_ttf shapes text with HarfBuzz (ligatures, kerning, complex scripts).
+    static bool shapesWithHarfBuzz();
     const Face& face(int id) const { return faces_[static_cast<std::size_t>(id)]; }
     bool covers(int faceId, char32_t codepoint) const;
 

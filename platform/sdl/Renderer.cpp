@@ -162,7 +162,10 @@ void Renderer::draw(const engine::RenderFrame& frame, const engine::SpriteCatalo
     const Affine2 screenView{};
     vertices_.clear();
     indices_.clear();
+    currentClip_ = -1;
+    SDL_RenderSetClipRect(renderer_, nullptr);
     for (const engine::DrawItem& item : frame.items) {
+        applyClip(item.clip, frame);
         const Affine2& view = item.space == engine::Space::World ? worldView : screenView;
         switch (item.kind) {
         case engine::DrawKind::Sprite:
@@ -174,8 +177,12 @@ void Renderer::draw(const engine::RenderFrame& frame, const engine::SpriteCatalo
         case engine::DrawKind::Text:
             if (item.index < frame.texts.size()) drawText(frame.texts[item.index], view);
             break;
+        case engine::DrawKind::Panel:
+            if (item.index < frame.panels.size()) drawPanel(frame.panels[item.index], view);
+            break;
         }
     }
+    applyClip(-1, frame);
     flush();
 }
 
@@ -209,14 +216,6 @@ void Renderer::drawSprite(const engine::SpriteDraw& draw, const Affine2& view,
         return;
     }
 
-    const float narrow = minScale(m);
-    const float det = m.a * m.d - m.b * m.c;
-    const float colLen2 = m.a * m.a + m.b * m.b;
-    const bool similar = std::fabs(colLen2 - (m.c * m.c + m.d * m.d)) <= 1e-4f * colLen2 &&
-                         std::fabs(m.a * m.c + m.b * m.d) <= 1e-4f * colLen2;
-    const float invScale = 1.0f / std::sqrt(colLen2);
-    const float detSign = det < 0.0f ? -1.0f : 1.0f;
-
     for (std::size_t li = 0; li < sprite.layers.size(); ++li) {
         const engine::ShapeLayer& layer = sprite.layers[li];
         if (layer.color.a * draw.tint.a <= 0.0f) continue;
@@ -226,29 +225,82 @@ void Renderer::drawSprite(const engine::SpriteDraw& draw, const Affine2& view,
             slot = std::make_unique<LayerMesh>(tessellateLayer(layer, lod));
             stats_.meshesBuilt++;
         }
-        const LayerMesh& mesh = *slot;
-        SDL_Color solid = toSdl(mesh.color * draw.tint);
-        SDL_Color fringe = solid;
-        fringe.a = 0;
-        const float inset = engine::clamp01(halfThickness(layer) * narrow);
-
-        int base = static_cast<int>(vertices_.size());
-        for (const MeshVertex& v : mesh.vertices) {
-            Vec2 p = m.apply(v.position);
-            if (v.offsetPx != 0.0f) {
-                float offset = v.fringe ? v.offsetPx : v.offsetPx * inset;
-                if (similar) {
-                    p += m.applyVector(v.miter) * (offset * invScale);
-                } else {
-                    Vec2 n{m.d * v.miter.x - m.b * v.miter.y, m.a * v.miter.y - m.c * v.miter.x};
-                    float len = n.length();
-                    if (len > 0.0f) p += n * (detSign * offset * v.miter.length() / len);
-                }
-            }
-            vertices_.push_back({{p.x, p.y}, v.fringe ? fringe : solid, {0.0f, 0.0f}});
-        }
-        for (int i : mesh.indices) indices_.push_back(base + i);
+        emitMesh(*slot, m, draw.tint, halfThickness(layer));
     }
+}
+
+void Renderer::emitMesh(const LayerMesh& mesh, const Affine2& m, Color tint, float halfThicknessUnits) {
+    const float narrow = minScale(m);
+    const float det = m.a * m.d - m.b * m.c;
+    const float colLen2 = m.a * m.a + m.b * m.b;
+    const bool similar = std::fabs(colLen2 - (m.c * m.c + m.d * m.d)) <= 1e-4f * colLen2 &&
+                         std::fabs(m.a * m.c + m.b * m.d) <= 1e-4f * colLen2;
+    const float invScale = 1.0f / std::sqrt(colLen2);
+    const float detSign = det < 0.0f ? -1.0f : 1.0f;
+    SDL_Color solid = toSdl(mesh.color * tint);
+    SDL_Color fringe = solid;
+    fringe.a = 0;
+    const float inset = engine::clamp01(halfThicknessUnits * narrow);
+
+    int base = static_cast<int>(vertices_.size());
+    for (const MeshVertex& v : mesh.vertices) {
+        Vec2 p = m.apply(v.position);
+        if (v.offsetPx != 0.0f) {
+            float offset = v.fringe ? v.offsetPx : v.offsetPx * inset;
+            if (similar) {
+                p += m.applyVector(v.miter) * (offset * invScale);
+            } else {
+                Vec2 n{m.d * v.miter.x - m.b * v.miter.y, m.a * v.miter.y - m.c * v.miter.x};
+                float len = n.length();
+                if (len > 0.0f) p += n * (detSign * offset * v.miter.length() / len);
+            }
+        }
+        vertices_.push_back({{p.x, p.y}, v.fringe ? fringe : solid, {0.0f, 0.0f}});
+    }
+    for (int i : mesh.indices) indices_.push_back(base + i);
+}
+
+void Renderer::drawPanel(const engine::PanelDraw& panel, const Affine2& view) {
+    if (panel.color.a <= 0.0f || !(panel.size.x > 0.0f) || !(panel.size.y > 0.0f)) return;
+    const Affine2 m = view * panel.transform;
+    const float scale = m.maxScale();
+    if (!(scale > 0.0f) || !std::isfinite(scale)) return;
+    Vec2 centre = m.apply({});
+    float reach = 0.5f * panel.size.length() * scale + 2.0f;
+    if (centre.x + reach < 0.0f || centre.y + reach < 0.0f || centre.x - reach > width_ || centre.y - reach > height_)
+        return;
+    float radius = std::clamp(panel.cornerRadius, 0.0f, 0.5f * std::min(panel.size.x, panel.size.y));
+    int lod = lodForRadius(radius * scale);
+    // Panels keep their size in interface units while they animate (scale lives in the transform), so
+    // the mesh is reused frame after frame.
+    PanelKey key{panel.size.x, panel.size.y, radius, lod};
+    auto it = panels_.find(key);
+    if (it == panels_.end()) {
+        if (panels_.size() >= kMaxPanelMeshes) panels_.clear();
+        engine::ShapeLayer layer;
+        layer.primitive = Primitive::RoundRect;
+        layer.size = panel.size;
+        layer.param = radius;
+        it = panels_.emplace(key, tessellateLayer(layer, lod)).first;
+        stats_.meshesBuilt++;
+    }
+    emitMesh(it->second, m, panel.color, 0.5f * std::min(panel.size.x, panel.size.y));
+}
+
+void Renderer::applyClip(std::int32_t clip, const engine::RenderFrame& frame) {
+    if (clip == currentClip_) return;
+    flush();
+    currentClip_ = clip;
+    if (clip < 0 || static_cast<std::size_t>(clip) >= frame.clips.size()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    const engine::ClipRect& c = frame.clips[static_cast<std::size_t>(clip)];
+    int x0 = static_cast<int>(std::floor(c.x)), y0 = static_cast<int>(std::floor(c.y));
+    int x1 = static_cast<int>(std::ceil(c.x + c.width)), y1 = static_cast<int>(std::ceil(c.y + c.height));
+    // SDL treats an empty clip rectangle as no clipping at all; a one-pixel rectangle off screen hides all.
+    SDL_Rect r = x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{-10, -10, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &r);
 }
 
 void Renderer::drawStrip(const engine::StripDraw& strip, const Affine2& view) {
@@ -336,7 +388,7 @@ void Renderer::drawText(const engine::TextDraw& text, const Affine2& view) {
     if (!(heightPx >= 1.0f) || heightPx > 4096.0f) return;
     SDL_Color rgb = toSdl(text.color);
     const TextCache::Entry& entry =
-        text_->get(text.text, static_cast<int>(std::lround(heightPx)), text.bold, rgb);
+        text_->get(text.text, static_cast<int>(std::lround(heightPx)), text.bold, rgb, text.font);
     if (!entry.texture) return;
     flush();
 

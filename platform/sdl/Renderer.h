@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <SDL.h>
@@ -77,6 +79,10 @@ private:
                     const engine::SpriteCatalogue& catalogue);
     void drawStrip(const engine::StripDraw& strip, const engine::Affine2& view);
     void drawText(const engine::TextDraw& text, const engine::Affine2& view);
+    void drawPanel(const engine::PanelDraw& panel, const engine::Affine2& view);
+    // Appends a mesh in sprite units through m, tinted; halfThicknessUnits limits the feather inset.
+    void emitMesh(const LayerMesh& mesh, const engine::Affine2& m, engine::Color tint, float halfThicknessUnits);
+    void applyClip(std::int32_t clip, const engine::RenderFrame& frame);
     void flush();
 
     SDL_Renderer* renderer_;
@@ -84,6 +90,16 @@ private:
     std::unique_ptr<TextCache> text_;
     const engine::SpriteCatalogue* catalogue_ = nullptr;
     std::vector<SpriteCache> sprites_;
+    struct PanelKey {
+        float width, height, radius;
+        int lod;
+        bool operator<(const PanelKey& o) const {
+            return std::tie(width, height, radius, lod) < std::tie(o.width, o.height, o.radius, o.lod);
+        }
+    };
+    static constexpr std::size_t kMaxPanelMeshes = 512;
+    std::map<PanelKey, LayerMesh> panels_;
+    std::int32_t currentClip_ = -1;
     std::uint64_t frameNumber_ = 0;
     float width_ = 0.0f, height_ = 0.0f;
 

@@ -12,10 +12,10 @@ namespace {
 
 constexpr std::string_view kTag = "TEXT";
 
-// Line height, weight and colour in a fixed-size prefix, then the text itself: a prefix can never be
-// confused with text because its length is fixed.
-std::string makeKey(std::string_view utf8, int lineHeightPx, bool bold, SDL_Color rgb) {
-    std::string key(9, '\0');
+// Line height, weight, colour and the font name's length in a fixed-size prefix, then the font name and
+// the text: a prefix can never be confused with text because its length is fixed.
+void makeKey(std::string& key, std::string_view utf8, int lineHeightPx, bool bold, SDL_Color rgb, std::string_view font) {
+    key.assign(10, '\0');
     auto h = static_cast<std::uint32_t>(lineHeightPx);
     for (int i = 0; i < 4; ++i) key[static_cast<std::size_t>(i)] = static_cast<char>((h >> (8 * i)) & 0xFF);
     key[4] = static_cast<char>(bold ? 1 : 0);
@@ -23,8 +23,9 @@ std::string makeKey(std::string_view utf8, int lineHeightPx, bool bold, SDL_Colo
     key[6] = static_cast<char>(rgb.g);
     key[7] = static_cast<char>(rgb.b);
     key[8] = '|';
+    key[9] = static_cast<char>(std::min<std::size_t>(font.size(), 255));
+    key.append(font.substr(0, 255));
     key.append(utf8);
-    return key;
 }
 
 }  // namespace
@@ -41,9 +42,10 @@ void TextCache::clear() {
     entries_.clear();
 }
 
-const TextCache::Entry& TextCache::get(std::string_view utf8, int lineHeightPx, bool bold, SDL_Color rgb) {
-    std::string key = makeKey(utf8, lineHeightPx, bold, rgb);
-    if (auto it = entries_.find(key); it != entries_.end()) {
+const TextCache::Entry& TextCache::get(std::string_view utf8, int lineHeightPx, bool bold, SDL_Color rgb,
+                                       std::string_view font) {
+    makeKey(key_, utf8, lineHeightPx, bold, rgb, font);
+    if (auto it = entries_.find(key_); it != entries_.end()) {
         ++counters_.hits;
         lru_.splice(lru_.begin(), lru_, it->second);
         return it->second->entry;
@@ -56,15 +58,16 @@ const TextCache::Entry& TextCache::get(std::string_view utf8, int lineHeightPx, 
         ++counters_.evictions;
     }
     // Strings that cannot be drawn are remembered too, so a missing font is reported once, not per frame.
-    lru_.push_front({key, render(utf8, lineHeightPx, bold, rgb)});
-    entries_.emplace(std::move(key), lru_.begin());
+    lru_.push_front({key_, render(utf8, lineHeightPx, bold, rgb, font)});
+    entries_.emplace(key_, lru_.begin());
     return lru_.front().entry;
 }
 
-TextCache::Entry TextCache::render(std::string_view utf8, int lineHeightPx, bool bold, SDL_Color rgb) {
+TextCache::Entry TextCache::render(std::string_view utf8, int lineHeightPx, bool bold, SDL_Color rgb,
+                                   std::string_view family) {
     Entry entry;
     if (utf8.empty() || lineHeightPx <= 0) return entry;
-    entry.face = fonts_.chooseFace(utf8, bold);
+    entry.face = fonts_.chooseFace(utf8, bold, family);
     TTF_Font* font = fonts_.font(entry.face, lineHeightPx);
     if (!font) return entry;
     std::string text(utf8);  // SDL_ttf wants a terminated string

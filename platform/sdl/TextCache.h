@@ -29,8 +29,9 @@ public:
         int face = -1;
     };
 
-    // The texture of a string. Transient: valid until the next get() (which may evict it).
-    const Entry& get(std::string_view utf8, int lineHeightPx, bool bold, SDL_Color rgb);
+    // The texture of a string, drawn with the preferred font family where it has every glyph.
+    // Transient: valid until the next get() (which may evict it).
+    const Entry& get(std::string_view utf8, int lineHeightPx, bool bold, SDL_Color rgb, std::string_view font = {});
 
     struct Counters {
         std::uint64_t texturesCreated = 0;
@@ -47,7 +48,7 @@ private:
         std::string key;
         Entry entry;
     };
-    Entry render(std::string_view utf8, int lineHeightPx, bool bold, SDL_Color rgb);
+    Entry render(std::string_view utf8, int lineHeightPx, bool bold, SDL_Color rgb, std::string_view font);
 
     SDL_Renderer* renderer_;
     FontLibrary& fonts_;
@@ -55,6 +56,7 @@ private:
     std::list<Slot> lru_;  // most recently used first
     std::unordered_map<std::string, std::list<Slot>::iterator> entries_;
     Counters counters_;
+    std::string key_;  // scratch: lookups build their key here instead of allocating one each time
 };
 
 }  // namespace platform::sdl
