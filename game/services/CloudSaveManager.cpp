@@ -68,7 +68,9 @@ void CloudSaveManager::OnCloudSignInFailed() {}
 void CloudSaveManager::OnCloudSaveComplete(bool) {}
 void CloudSaveManager::OnNewCloudValues(const std::vector<std::string>&) {}
 
-void CloudSaveManager::TransferLocalRecordsToCloud() { TransferLocalRecordsToCloud(engine::Engine::current()->prefs()); }
+void CloudSaveManager::TransferLocalRecordsToCloud() {
+    TransferLocalRecordsToCloud(engine::Engine::current()->prefs());
+}
 
 void CloudSaveManager::TransferLocalRecordsToCloud(engine::Prefs& prefs) {
     using CV = CloudVariables;

@@ -32,7 +32,8 @@ struct WriteCase {
 
 TEST_F(CloudVariablesTest, WritesFollowEachVariablesMergeRule) {
     const WriteCase cases[] = {
-        {"highest refuses a smaller value", [] { CV::HighestNormalModeScore.set(7); CV::HighestNormalModeScore.set(5); },
+        {"highest refuses a smaller value",
+         [] { CV::HighestNormalModeScore.set(7); CV::HighestNormalModeScore.set(5); },
          [] { return CV::HighestNormalModeScore.get() == 7; }},
         {"highest takes a greater value", [] { CV::HighestNormalModeScore.set(7); CV::HighestNormalModeScore.set(9); },
          [] { return CV::HighestNormalModeScore.get() == 9; }},

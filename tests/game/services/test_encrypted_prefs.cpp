@@ -129,7 +129,8 @@ TEST_F(EncryptedPrefsTest, OtherSecretsDoNotAcceptTheValues) {
 
 TEST_F(EncryptedPrefsTest, AMalformedSecretsSettingIsRefusedWithoutShowingIt) {
     EncryptedPrefs::SetInt(prefs, "score", 300);
-    for (const char* text : {"", "only-one-field", "pk;a0;a1;a2;a3;a4", "pk;a0;a1;a2;a3;a4;a5;a6", "pk;a0;;a2;a3;a4;a5"}) {
+    for (const char* text :
+         {"", "only-one-field", "pk;a0;a1;a2;a3;a4", "pk;a0;a1;a2;a3;a4;a5;a6", "pk;a0;;a2;a3;a4;a5"}) {
         SCOPED_TRACE(text);
         log.lines.clear();
         EXPECT_FALSE(EncryptedPrefs::configureFromText(text));

@@ -54,6 +54,13 @@ int generationIn(const fs::path& file, std::string& problem) {
     }
 }
 
+// Polls the file until it holds a generation after `last` (at most a second).
+void waitForASaveAfter(const fs::path& file, int last) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::string problem;
+    while (generationIn(file, problem) <= last && std::chrono::steady_clock::now() < giveUp) ::usleep(200);
+}
+
 [[noreturn]] void saveForever(const fs::path& file) {
     CV::attach(file);  // a killed predecessor's file must load as the game would load it
     int n = CV::TotalRunCount.get();
@@ -81,6 +88,8 @@ TEST(RecordsCrashSafety, AKillAtAnyMomentLeavesTheOldOrTheNewRecordsWhole) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0) << "fork failed";
         if (child == 0) saveForever(file);
+        // Now and then wait for a completed save first, so that the test makes progress on a slow disk too.
+        if (kills % 8 == 7) waitForASaveAfter(file, last);
         ::usleep(static_cast<useconds_t>(delayMicros(rng)));
         ::kill(child, SIGKILL);
         int status = 0;
