@@ -16,20 +16,24 @@
 #include "engine/log/Log.h"
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
+#include "game/obstacles/ObstacleManager.h"
 #include "game/scene/MyScene.h"
+#include "game/tools/BotPlayer.h"
 #include "game/services/DeviceRating.h"
+#include "game/services/EncryptedPrefs.h"
 
 namespace {
 
 // When the finger is on the screen: a list of [down, up) intervals in seconds of simulated time.
 struct InputScript {
-    enum class Kind { None, Hold, Tap, Intervals } kind = Kind::None;
+    enum class Kind { None, Hold, Tap, Intervals, Bot } kind = Kind::None;
     double period = 0.5;
     std::vector<std::pair<double, double>> intervals;
 
     bool touching(double t) const {
         switch (kind) {
-        case Kind::None: return false;
+        case Kind::None:
+        case Kind::Bot: return false;
         case Kind::Hold: return true;
         case Kind::Tap: return std::fmod(t, period) < period * 0.5;
         case Kind::Intervals:
@@ -44,6 +48,10 @@ struct InputScript {
 std::optional<InputScript> parseInput(const std::string& spec, std::string& error) {
     InputScript s;
     if (spec == "none") return s;
+    if (spec == "bot") {
+        s.kind = InputScript::Kind::Bot;
+        return s;
+    }
     if (spec == "hold") {
         s.kind = InputScript::Kind::Hold;
         return s;
@@ -113,7 +121,7 @@ int main(int argc, char** argv) {
     app.add_option("--seconds", seconds, "Simulated seconds to run at most")->check(CLI::PositiveNumber);
     app.add_option("--dt", dt, "Frame step in seconds")->check(CLI::Range(1e-4, 0.25));
     app.add_option("--input", inputSpec,
-                   "Finger input: none, hold, tap:PERIOD (seconds), or a JSON file listing the times the finger "
+                   "Finger input: none, hold, bot (plays like a person), tap:PERIOD (seconds), or a JSON file listing the times the finger "
                    "goes down and up ([down, up, down, up, ...] or [[down, up], ...])");
     app.add_option("--data-dir", dataDir, "Folder for preferences and records (default: kept in memory)");
     app.add_option("--seed", seed, "Seed of the classic spawner's random source");
@@ -132,6 +140,7 @@ int main(int argc, char** argv) {
     static FixedDeviceRating rating(3.0f);
     DeviceRating::install(&rating);
 
+    EncryptedPrefs::configureFromEnvironment();
     engine::Engine engine;
     GameOptions options;
     options.dataDir = dataDir;
@@ -149,9 +158,11 @@ int main(int argc, char** argv) {
     double simTime = 0.0;
     const long long maxFrames = static_cast<long long>(std::ceil(seconds / dt));
     Player* player = nullptr;
+    BotPlayer bot;
     while (frames < maxFrames && !runOver) {
         snapshot.touches.clear();
-        if (script->touching(simTime)) snapshot.touches.push_back({0, {270.0f, 480.0f}});
+        bool touching = script->kind == InputScript::Kind::Bot ? bot.decide(engine) : script->touching(simTime);
+        if (touching) snapshot.touches.push_back({0, {270.0f, 480.0f}});
         engine.step(static_cast<float>(dt), snapshot);
         ++frames;
         simTime += dt;
@@ -170,8 +181,16 @@ int main(int argc, char** argv) {
         out["score"] = player->getScore();
         out["scoreMultiplier"] = player->getScoreMultiplier();
         out["runSeconds"] = player->runPlayTime;
-        out["deathCause"] = player->isDead() ? nlohmann::json("landed") : nlohmann::json(nullptr);
+        out["deathCause"] = player->isDead() ? nlohmann::json(player->deathCause) : nlohmann::json(nullptr);
+        out["phase"] = player->phase;
+        out["obstaclesDestroyed"] = player->getNumObstaclesDestroyed();
     }
+    if (engine::GameObject* main = engine.find("Main"))
+        if (auto* spawner = main->getComponent<ObstacleManager>()) {
+            out["activeObstacles"] = spawner->peakActive;
+            out["spikeWaves"] = spawner->spikeWaves;
+        }
+    out["seed"] = seed;
     nlohmann::json events = nlohmann::json::object();
     for (const auto& [name, count] : engine.eventCounts()) {
         std::string shortName = name.rfind("GameEventType::", 0) == 0 ? name.substr(15) : name;

@@ -13,7 +13,11 @@ Vec2 xy(Vec3 v) { return {v.x, v.y}; }
 // Rigidbody2D -----------------------------------------------------------------------------------------------
 
 physics::BodyId Rigidbody2D::bodyHandle() const {
-    return engine().physicsBridge().ensureBody(gameObject()).body;
+    PhysicsBridge& bridge = engine().physicsBridge();
+    if (!cached_.isNull() && bridge.world().isValid(cached_) && bridge.world().bodyType(cached_) == bodyType)
+        return cached_;
+    cached_ = bridge.ensureBody(gameObject()).body;
+    return cached_;
 }
 
 void Rigidbody2D::setBodyType(physics::BodyType type) {

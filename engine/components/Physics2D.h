@@ -41,10 +41,8 @@ public:
 private:
     friend class PhysicsBridge;
     physics::BodyId bodyHandle() const;
-    Vec2 pendingVelocity_{};
-    float pendingAngular_ = 0.0f;
-    Vec2 pendingForce_{};
-    bool hasPendingVelocity_ = false;
+    // The body as last looked up; valid while the world still knows it.
+    mutable physics::BodyId cached_{};
 };
 
 class Collider : public Component {

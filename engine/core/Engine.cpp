@@ -119,10 +119,12 @@ void Engine::flushPendingWakes() {
 
 void Engine::wakeComponent(Component& c) {
     if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
+    startsDirty_ = true;
     Engine* previous = g_current;
     g_current = this;
     if (!c.awoken_) {
         c.awoken_ = true;
+        unstarted_.push_back({&c, c.life_});
         c.awake();
     }
     if (c.enabled_ && !c.enabledState_ && !c.destroyed_ && c.object_->activeInHierarchy()) {
@@ -294,20 +296,29 @@ void Engine::forEachLive(F&& f) {
 }
 
 void Engine::runStarts() {
-    // A start may create objects that need starting too: loop until none is left.
-    for (;;) {
-        std::vector<Component*> toStart;
-        for (auto& o : objects_) {
-            if (o->destroyed_ || !o->activeInHierarchy()) continue;
-            for (auto& c : o->components_)
-                if (!c->started_ && c->awoken_ && c->enabled_ && !c->destroyed_) toStart.push_back(c.get());
-        }
-        if (toStart.empty()) return;
-        for (Component* c : toStart) {
-            if (c->started_ || !c->isActiveAndEnabled()) continue;
+    // A start may create objects that need starting too: loop until a pass starts nothing. Components that
+    // cannot start yet (disabled, or their object inactive) wait in the list.
+    while (startsDirty_) {
+        startsDirty_ = false;
+        std::vector<Unstarted> batch;
+        batch.swap(unstarted_);
+        bool startedAny = false;
+        std::vector<Unstarted> waiting;
+        for (Unstarted& u : batch) {
+            Component* c = u.component;
+            if (!u.life->alive || c->destroyed_ || c->started_) continue;
+            if (!c->isActiveAndEnabled()) {
+                waiting.push_back(std::move(u));
+                continue;
+            }
             c->started_ = true;
+            startedAny = true;
             c->start();
         }
+        // Keep creation order: the waiting ones go before anything woken during these starts.
+        waiting.insert(waiting.end(), std::make_move_iterator(unstarted_.begin()), std::make_move_iterator(unstarted_.end()));
+        unstarted_.swap(waiting);
+        if (startedAny) startsDirty_ = true;
     }
 }
 

@@ -149,6 +149,7 @@ private:
     friend class GameObject;
     friend class Component;
     friend class BuildScope;
+    void noteEnabled() { startsDirty_ = true; }
 
     struct RunningRoutine {
         RoutineHandle id;
@@ -183,6 +184,12 @@ private:
     std::vector<GameObject*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<Component*> pendingWakes_;
+    struct Unstarted {
+        Component* component;
+        std::shared_ptr<Lifetime> life;
+    };
+    std::vector<Unstarted> unstarted_;  // awoken components whose start() has not run yet
+    bool startsDirty_ = false;          // something was woken or enabled since the last start pass
     int buildDepth_ = 0;
     std::uint64_t nextSerial_ = 1;
     bool inFrame_ = false;

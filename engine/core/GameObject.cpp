@@ -9,12 +9,6 @@ GameObject::GameObject(Engine& engine, std::string name)
 
 GameObject::~GameObject() { life_->alive = false; }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t != nullptr; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return true;
-}
-
 void GameObject::attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.object_ = this;
@@ -32,14 +26,16 @@ void GameObject::wake(Component& c) {
 
 void GameObject::setActive(bool active) {
     if (active == activeSelf_) return;
-    bool was = activeInHierarchy();
     activeSelf_ = active;
-    propagateActivity(was);
+    refreshActivity();
 }
 
-void GameObject::propagateActivity(bool wasActive) {
-    bool now = activeInHierarchy();
-    if (now != wasActive && !destroyed_) {
+void GameObject::refreshActivity() {
+    const Transform* parent = transform_.parent();
+    bool now = activeSelf_ && (parent == nullptr || parent->gameObject().hierarchyActive_);
+    if (now == hierarchyActive_) return;  // nothing below changes either
+    hierarchyActive_ = now;
+    if (!destroyed_) {
         if (now) {
             for (std::size_t i = 0; i < components_.size(); ++i) engine_->wakeComponent(*components_[i]);
         } else {
@@ -53,11 +49,8 @@ void GameObject::propagateActivity(bool wasActive) {
             }
         }
     }
-    // Children whose own flag is set change with us; a child switched off itself stays off.
-    for (Transform* child : transform_.children()) {
-        GameObject& g = child->gameObject();
-        if (g.activeSelf_) g.propagateActivity(wasActive);
-    }
+    // Index loop: a handler above may have re-parented something.
+    for (std::size_t i = 0; i < transform_.children().size(); ++i) transform_.children()[i]->gameObject().refreshActivity();
 }
 
 }  // namespace engine

@@ -33,7 +33,7 @@ public:
     // Activity ---------------------------------------------------------------------------------------------
     bool activeSelf() const { return activeSelf_; }
     // Active and every parent active too: only such objects update, draw and collide.
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return hierarchyActive_; }
     // Changing activity calls onEnable/onDisable on the enabled components of this object and its children
     // whose effective activity changes.
     void setActive(bool active);
@@ -88,7 +88,9 @@ private:
     friend class PhysicsBridge;
 
     void attach(std::unique_ptr<Component> component);
-    void propagateActivity(bool wasActive);
+    // Recomputes activeInHierarchy from the own flag and the parent's, telling components and children.
+    void refreshActivity();
+    void parentChanged() { refreshActivity(); }
     void wake(Component& c);
 
     Engine* engine_;
@@ -96,6 +98,7 @@ private:
     std::string tag_ = "Untagged";
     Transform transform_;
     bool activeSelf_ = true;
+    bool hierarchyActive_ = true;
     bool destroyed_ = false;
     bool persistent_ = false;
     std::uint64_t serial_ = 0;  // creation order, for stable iteration

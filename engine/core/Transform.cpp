@@ -6,41 +6,68 @@
 
 namespace engine {
 
-Affine2 Transform::localToWorld() const {
+void Transform::markDirty() const {
+    if (dirty_) return;  // children of a dirty transform are dirty already
+    dirty_ = true;
+    for (Transform* c : children_) c->markDirty();
+}
+
+void Transform::refresh() const {
+    if (!dirty_) return;
     Affine2 local = Affine2::trs(localPosition_.xy(), localRotation_, {localScale_.x, localScale_.y});
-    return parent_ != nullptr ? parent_->localToWorld() * local : local;
+    if (parent_ != nullptr) {
+        parent_->refresh();
+        world_ = parent_->world_ * local;
+        worldZ_ = parent_->worldZ_ + localPosition_.z;
+        worldRotation_ = parent_->worldRotation_ + localRotation_;
+        const Vec3& ps = parent_->worldScale_;
+        worldScale_ = {ps.x * localScale_.x, ps.y * localScale_.y, ps.z * localScale_.z};
+    } else {
+        world_ = local;
+        worldZ_ = localPosition_.z;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    dirty_ = false;
+}
+
+Affine2 Transform::localToWorld() const {
+    refresh();
+    return world_;
 }
 
 Vec3 Transform::position() const {
     if (parent_ == nullptr) return localPosition_;
-    Vec2 p = parent_->localToWorld().apply(localPosition_.xy());
-    return {p.x, p.y, parent_->position().z + localPosition_.z};
+    refresh();
+    return {world_.tx, world_.ty, worldZ_};
 }
 
 void Transform::setPosition(Vec3 world) {
     if (parent_ == nullptr) {
-        localPosition_ = world;
+        setLocalPosition(world);
         return;
     }
     Affine2 m = parent_->localToWorld();
     float det = m.a * m.d - m.c * m.b;
     Vec2 rel{world.x - m.tx, world.y - m.ty};
     Vec2 local = det != 0.0f ? Vec2{(m.d * rel.x - m.c * rel.y) / det, (-m.b * rel.x + m.a * rel.y) / det} : Vec2{};
-    localPosition_ = {local.x, local.y, world.z - parent_->position().z};
+    setLocalPosition({local.x, local.y, world.z - parent_->position().z});
 }
 
 float Transform::rotation() const {
-    return parent_ != nullptr ? parent_->rotation() + localRotation_ : localRotation_;
+    if (parent_ == nullptr) return localRotation_;
+    refresh();
+    return worldRotation_;
 }
 
 void Transform::setRotation(float worldDegrees) {
-    localRotation_ = parent_ != nullptr ? worldDegrees - parent_->rotation() : worldDegrees;
+    setLocalRotation(parent_ != nullptr ? worldDegrees - parent_->rotation() : worldDegrees);
 }
 
 Vec3 Transform::lossyScale() const {
     if (parent_ == nullptr) return localScale_;
-    Vec3 p = parent_->lossyScale();
-    return {p.x * localScale_.x, p.y * localScale_.y, p.z * localScale_.z};
+    refresh();
+    return worldScale_;
 }
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
@@ -51,7 +78,10 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
     if (parent_ != nullptr) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_ != nullptr) parent_->children_.push_back(this);
+    dirty_ = false;
+    markDirty();
     if (worldPositionStays) setPosition(world);
+    owner_->parentChanged();
 }
 
 Transform* Transform::find(const std::string& name) const {

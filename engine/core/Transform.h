@@ -18,12 +18,21 @@ public:
     GameObject& gameObject() const { return *owner_; }
 
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        markDirty();
+    }
     float localRotation() const { return localRotation_; }
-    void setLocalRotation(float degrees) { localRotation_ = degrees; }
+    void setLocalRotation(float degrees) {
+        localRotation_ = degrees;
+        markDirty();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
-    void setLocalScale(float uniform) { localScale_ = {uniform, uniform, uniform}; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        markDirty();
+    }
+    void setLocalScale(float uniform) { setLocalScale(Vec3{uniform, uniform, uniform}); }
 
     Vec3 position() const;
     void setPosition(Vec3 world);
@@ -46,6 +55,10 @@ public:
     Transform* find(const std::string& name) const;
 
 private:
+    // World values are cached and recomputed after a change here or up the chain.
+    void markDirty() const;
+    void refresh() const;
+
     friend class GameObject;
     friend class Engine;
     GameObject* owner_;
@@ -54,6 +67,11 @@ private:
     Vec3 localPosition_{};
     float localRotation_ = 0.0f;
     Vec3 localScale_{1.0f, 1.0f, 1.0f};
+    mutable bool dirty_ = true;
+    mutable Affine2 world_{};
+    mutable float worldZ_ = 0.0f;
+    mutable float worldRotation_ = 0.0f;
+    mutable Vec3 worldScale_{1.0f, 1.0f, 1.0f};
 };
 
 }  // namespace engine

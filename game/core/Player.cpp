@@ -7,6 +7,7 @@
 #include "game/core/CirclePath.h"
 #include "game/core/GameManager.h"
 #include "game/core/JumpPickup.h"
+#include "game/presentation/CameraLogic.h"
 #include "game/services/CloudVariables.h"
 
 using namespace GameEventType;
@@ -74,7 +75,10 @@ void Player::start() {
     }
     if (engine::GameObject* o = engine().findIncludingInactive("InvinciblePS")) ps = o->getComponent<engine::ParticleSystem>();
     if (engine::GameObject* o = engine().find("CirclePath")) circlePath = o->getComponent<CirclePath>();
-    if (engine::GameObject* o = engine().find("Main Camera")) cameraObj = o->getComponent<engine::Camera>();
+    if (engine::GameObject* o = engine().find("Main Camera")) {
+        cameraObj = o->getComponent<engine::Camera>();
+        cameraLogic = o->getComponent<CameraLogic>();
+    }
     if (trail == nullptr) trail = getComponent<engine::TrailRenderer>();
     if (playerCollider == nullptr) playerCollider = getComponent<engine::CircleCollider2D>();
 
@@ -249,35 +253,3 @@ void Player::normalizeTrail() {
     trail->time = 0.25f;
 }
 
-void Player::setPlayerDead(bool /*landedOnCenter*/) {
-    if (playerDied) return;
-    playerDied = true;
-    jumpModiferAtDeath = jumpModifier;
-    for (engine::GameObject* o : {leftEye, rightEye, face, playerSpriteGO})
-        if (o != nullptr) o->setActive(false);
-    if (trail != nullptr) trail->emitting = false;
-    if (playerExplosionPS != nullptr) {
-        playerExplosionPS->transform().setPosition(transform().position());
-        playerExplosionPS->play();
-    }
-    triggerEvent(PlayerDiedEvent{false, false});
-}
-
-void Player::OnPlayerDied(const PlayerDiedEvent& e) {
-    if (e.possibleRevival) return;
-    for (auto& callback : std::vector<std::function<void()>>(Died)) callback();
-    startCoroutine(restartAfterDeath());
-}
-
-engine::Routine Player::restartAfterDeath() {
-    co_await engine::seconds(restartDelay);
-    GameManager::Load();
-}
-
-void Player::OnEarnedExtraLife(const EarnedExtraLife&) {
-    playerDied = false;
-    for (engine::GameObject* o : {leftEye, rightEye, face, playerSpriteGO})
-        if (o != nullptr) o->setActive(true);
-    if (trail != nullptr) trail->emitting = true;
-    if (jump_ != nullptr) jump_->ApplyEffect();
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/components/Physics2D.h"
@@ -115,8 +116,12 @@ public:
     bool jumpStartedFromObstacle = false;
     int comboMultiplier = 0;
     int jumpCombo = 1;
-    // How long after death the scene reloads (until the game-over screen takes over).
+    // How long after the run ends the scene reloads (until the game-over screen takes over).
     float restartDelay = 1.5f;
+    // Why the last death happened: "landed", "black obstacle" or "spike" (reports and tests).
+    std::string deathCause;
+    // Survived contacts with black obstacles and smashed white ones in this run (reports).
+    int obstaclesSmashed = 0;
 
     // Queries ----------------------------------------------------------------------------------------------
     bool isPlaying() const;
@@ -137,12 +142,30 @@ public:
     void normalizeTrail();
     void increaseScore(int points);
     void setPlayerDead(bool landedOnCenter);
+    void AddJump();
+    void addTinyBlast();
+    bool optedInThisRun() const { return alreadyEarnedSecondLife; }
+    bool optedOutThisRun() const { return optedOut; }
+    bool achievedHighScore() const { return beatPreviousHighScore; }
+    bool achievedHighScoreDaily() const { return beatHighScoreDaily; }
+    bool achievedHighPhase() const { return beatHighestPhase; }
+    bool achievedHighestLeap() const { return beatPreviousFarthestDistance; }
+    bool achievedHighestMultiplier() const { return hasAchievedHighestMultiplier; }
+    bool earnedStarThisRound() const { return earnedStar; }
+    MedalType medalAchievedThisTournament() const;
+    bool calculateMedal();
+    void saveHighScores();
+    void saveHighScoresForDaily();
+    // The daily seed of the run in progress (0 until the daily generator provides one).
+    static inline int currentDailySeed = 0;
     // Loads the records from the cloud variables.
     void loadRecords();
     static void resetStatics();
 
     void start() override;
     void update() override;
+    void onTriggerEnter(engine::Collider& other) override;
+    void onTriggerExit(engine::Collider& other) override;
 
     void OnGameStarted(const GameEventType::GameStartedEvent&);
     void OnTappedToStart(const GameEventType::TappedToStart&);
@@ -156,6 +179,12 @@ public:
 
 private:
     void showUp();
+    void finishRun();
+    bool whiteSideMet(const class Obstacle& o) const;
+    void survivedHit(bool whiteSide);
+    void stretch();
+    engine::Routine graceRoutine();
+    engine::Routine mushroomOnExtraLife();
     void orbitStep(float dt);
     void completeLoop();
     void updateFarthestDistance(float d);
@@ -163,4 +192,6 @@ private:
 
     JumpPickup* jump_ = nullptr;
     engine::Camera* cameraObj = nullptr;
+    class CameraLogic* cameraLogic = nullptr;
+    bool graceRunning_ = false;
 };

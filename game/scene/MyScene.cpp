@@ -3,7 +3,10 @@
 #include "engine/components/Physics2D.h"
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
+#include <random>
+
 #include "game/core/CirclePath.h"
+#include "game/core/GameRandom.h"
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
 #include "game/core/SpriteManager.h"
@@ -12,7 +15,16 @@
 #include "game/pickups/PickupManager.h"
 #include "game/presentation/CameraLogic.h"
 #include "game/presentation/MotionBlur.h"
+#include "game/obstacles/InnerCircle.h"
+#include "game/obstacles/LinePaths.h"
+#include "game/obstacles/Obstacle.h"
+#include "game/obstacles/ObstacleShapes.h"
+#include "game/obstacles/PoolManager.h"
+#include "game/obstacles/Spike.h"
+#include "game/presentation/ExplosionSprite.h"
+#include "game/scene/SortingLayers.h"
 #include "game/scene/Sprites.h"
+#include "game/services/CloudSaveManager.h"
 #include "game/services/CloudVariables.h"
 #include "game/ui/MainMenuLogic.h"
 
@@ -31,7 +43,113 @@ engine::SpriteRenderer& addSprite(GameObject& o, Engine& e, const char* name, in
 }
 
 // Sorting orders, back to front.
-enum Layer { kBackground = -100, kRing = 0, kObstacles = 10, kTrail = 20, kPlayer = 30, kFace = 31, kEffects = 40 };
+constexpr int kPattern = SortingLayers::order(SortingLayers::Pattern);
+constexpr int kLines = SortingLayers::order(SortingLayers::Lines);
+constexpr int kRing = SortingLayers::order(SortingLayers::Ring);
+constexpr int kTrail = SortingLayers::order(SortingLayers::Trail);
+constexpr int kPlayer = SortingLayers::order(SortingLayers::Player);
+constexpr int kFace = SortingLayers::order(SortingLayers::Face);
+constexpr int kEffects = SortingLayers::order(SortingLayers::Effects);
+constexpr int kWorldText = SortingLayers::order(SortingLayers::WorldText);
+
+// Templates of the pools ---------------------------------------------------------------------------------------
+
+GameObject& obstacleTemplate(Engine& e, engine::Transform* parent) {
+    GameObject& o = e.createObject("Obstacle", parent);
+    o.setTag("Obstacle");
+    addSprite(o, e, "WhiteCircle", SortingLayers::order(SortingLayers::Obstacle));
+    o.addComponent<engine::Rigidbody2D>().bodyType = engine::physics::BodyType::Kinematic;
+    o.addComponent<Obstacle>();
+    o.addComponent<CircleObstacle>().setEnabled(false);
+    o.addComponent<RectObstacle>().setEnabled(false);
+    o.addComponent<TriangleObstacle>().setEnabled(false);
+    o.addComponent<TubeObstacle>().setEnabled(false);
+    return o;
+}
+
+GameObject& explosionSpriteTemplate(Engine& e, engine::Transform* parent) {
+    GameObject& o = e.createObject("ExplosionSprite", parent);
+    addSprite(o, e, "ShortBlast", kEffects);
+    o.addComponent<ExplosionSprite>();
+    return o;
+}
+
+GameObject& obstacleExplosionTemplate(Engine& e, engine::Transform* parent) {
+    GameObject& o = e.createObject("ObstacleExplosion", parent);
+    auto& ps = o.addComponent<engine::ParticleSystem>();
+    ps.settings.sprite = e.sprites().find("Particle");
+    ps.settings.burstCount = 12;
+    ps.settings.lifetime = 0.45f;
+    ps.settings.lifetimeRandom = 0.3f;
+    ps.settings.startSpeed = 7.0f;
+    ps.settings.speedRandom = 0.5f;
+    ps.settings.startSize = 0.35f;
+    ps.settings.drag = 4.0f;
+    ps.settings.sortingOrder = kEffects;
+    return o;
+}
+
+GameObject& extraPointCircleTemplate(Engine& e, engine::Transform* parent) {
+    GameObject& o = e.createObject("ExtraPointCircle", parent);
+    addSprite(o, e, "ExtraPointsMark", SortingLayers::order(SortingLayers::Obstacle, SortingLayers::kSlots - 1));
+    return o;
+}
+
+GameObject& spikeTemplate(Engine& e, engine::Transform* parent) {
+    GameObject& o = e.createObject("Spike", parent);
+    o.setTag("Spike");
+    addSprite(o, e, "Spike", kEffects);
+    o.addComponent<engine::Rigidbody2D>().bodyType = engine::physics::BodyType::Dynamic;
+    o.addComponent<engine::PolygonCollider2D>().points = {{-0.22f, -0.5f}, {0.22f, -0.5f}, {0.0f, 0.5f}};
+    o.addComponent<Spike>();
+    return o;
+}
+
+void buildRingAndLines(Engine& e) {
+    GameObject& pattern = e.createObject("BackgroundQuadPattern");
+    pattern.transform().setLocalScale({400.0f, 400.0f, 1.0f});
+    addSprite(pattern, e, "PatternQuad", kPattern);
+    auto& pl = pattern.addComponent<PatternLogic>();
+    pl.meshRenderer = pattern.getComponent<engine::SpriteRenderer>();
+    pl.patterns = {Palette::accent, Palette::gold, engine::Color::hex(0xff7ab6), engine::Color::hex(0x8f7bff)};
+
+    GameObject& ring = e.createObject("CirclePath");
+    ring.transform().setLocalScale({4.5f, 4.5f, 1.0f});
+    ring.addComponent<CirclePath>();
+    addSprite(ring, e, "Ring", kRing);
+
+    GameObject& inner = e.createObject("InnerCircle");
+    inner.transform().setLocalScale({4.05f, 4.05f, 1.0f});
+    addSprite(inner, e, "InnerDisc", kRing - 1);
+    auto& logic = inner.addComponent<InnerCircleLogic>();
+    GameObject& label = e.createObject("MultiplierText", &inner.transform());
+    auto& text = label.addComponent<engine::TextMesh>();
+    text.height = 0.28f;
+    text.bold = true;
+    text.color = Palette::white;
+    text.sortingOrder = kWorldText;
+    logic.multiplierText = &text;
+    label.setActive(false);
+
+    GameObject& red = e.createObject("InnerCircleRed");
+    red.transform().setLocalScale({4.05f, 4.05f, 1.0f});
+    auto& redSprite = addSprite(red, e, "SpikedCenterLarge", kRing + 1);
+    auto& redLogic = red.addComponent<InnerCircleRedLogic>();
+    redLogic.InnerCircle = &inner;
+    redLogic.sprite = &redSprite;
+
+    GameObject& toPlayer = e.createObject("LineToPlayer");
+    auto& line = toPlayer.addComponent<engine::LineRenderer>();
+    line.startWidth = line.endWidth = 0.1f;
+    line.sortingOrder = kLines;
+    toPlayer.addComponent<LineToPlayerLogic>().line = &line;
+
+    GameObject& multiplier = e.createObject("MultiplierLine");
+    auto& mline = multiplier.addComponent<engine::LineRenderer>();
+    mline.positions = {{0.0f, 2.25f, 0.0f}, {0.0f, 200.0f, 0.0f}};
+    mline.sortingOrder = kLines;
+    multiplier.addComponent<MultiplierLine>().line = &mline;
+}
 
 void buildPlayer(Engine& e) {
     GameObject& player = e.createObject("Player");
@@ -108,6 +226,8 @@ void buildEffects(Engine& e) {
 void buildMyScene(Engine& e) {
     registerGameSprites(e.sprites());
 
+    CloudSaveManager::ensureCreated(e);
+
     GameObject& sprites = e.createObject("SpriteManager");
     sprites.addComponent<SpriteManager>().assignFrom(e.sprites());
 
@@ -125,19 +245,17 @@ void buildMyScene(Engine& e) {
     blur.setEnabled(false);
     cam.addComponent<CameraLogic>();
 
-    GameObject& ring = e.createObject("CirclePath");
-    ring.transform().setLocalScale({4.5f, 4.5f, 1.0f});
-    ring.addComponent<CirclePath>();
-    addSprite(ring, e, "Ring", kRing);
-
-    GameObject& inner = e.createObject("InnerCircle");
-    inner.transform().setLocalScale({4.05f, 4.05f, 1.0f});
-    addSprite(inner, e, "InnerDisc", kRing - 1);
-
+    buildRingAndLines(e);
     buildPlayer(e);
     buildEffects(e);
 
     GameObject& main = e.createObject("Main");
+    auto& pools = main.addComponent<PoolManager>();  // before the spawners: it makes the pools they take from
+    pools.ObstacleTemplate = obstacleTemplate;
+    pools.ExplosionSpriteTemplate = explosionSpriteTemplate;
+    pools.ObstacleExplosionTemplate = obstacleExplosionTemplate;
+    pools.ExtraPointCircleTemplate = extraPointCircleTemplate;
+    pools.SpikeTemplate = spikeTemplate;
     main.addComponent<GameManager>();
     main.addComponent<ObstacleManager>();
     main.addComponent<PickupManager>();
@@ -154,6 +272,12 @@ void registerGameScenes(Engine& engine) { engine.registerScene("MyScene", buildM
 void bootGame(Engine& engine, const GameOptions& options) {
     GameManager::resetStatics();
     Player::resetStatics();
+    Obstacle::resetStatics();
+    CloudSaveManager::resetStatics();
+    PoolManager::releaseAll();
+    Spike::spikesInScene = 0;
+    GameRandom::seed(options.classicSeed != 0 ? options.classicSeed
+                                              : static_cast<unsigned>(std::random_device{}()));
     SwipeManager::Instance = nullptr;
     MainMenuLogic::gameHasRestarted = options.startClassicRun;
     if (!options.dataDir.empty()) {

@@ -91,10 +91,12 @@ void registerGameSprites(engine::SpriteCatalogue& cat) {
                                        layer(Primitive::RoundTriangle, W, {0.82f, 0.82f}, {0, -0.03f}, 0.1f)}));
     cat.add(sprite("RoundedTriangle_allBlack", {layer(Primitive::RoundTriangle, B, {1, 1}, {}, 0.14f)}));
     // A tube is tall: black along its length, white at its inner (lower) end.
-    cat.add(sprite("Tube", {layer(Primitive::Capsule, B, {0.6f, 2.0f}),
-                            layer(Primitive::Capsule, W, {0.46f, 0.62f}, {0, -0.63f})},
-                   {0.6f, 2.0f}));
-    cat.add(sprite("tubeAllBlack", {layer(Primitive::Capsule, B, {0.6f, 2.0f})}, {0.6f, 2.0f}));
+    cat.add(sprite("Tube", {layer(Primitive::Capsule, B, {1.08f, 3.8f}),
+                            layer(Primitive::Capsule, W, {0.86f, 1.7f}, {0, -0.94f})},
+                   {1.08f, 3.8f}));
+    cat.add(sprite("tubeAllBlack", {layer(Primitive::Capsule, B, {1.08f, 3.8f})}, {1.08f, 3.8f}));
+    cat.add(sprite("ExtraPointsMark", {layer(Primitive::Circle, Palette::gold), layer(Primitive::Circle, W, {0.55f, 0.55f})}));
+    cat.add(sprite("PatternQuad", {layer(Primitive::RoundRect, W, {1, 1}, {}, 0.0f)}));
     cat.add(sprite("Spike", {polygon({{-0.22f, -0.5f}, {0.22f, -0.5f}, {0, 0.5f}}, W)}));
     cat.add(sprite("ShortBlast", {layer(Primitive::Ring, W, {1, 1}, {}, 0.82f)}));
     {

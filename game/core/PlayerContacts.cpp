@@ -1,0 +1,222 @@
+// What a touch between the ball and an obstacle or pickup does, how the ball dies, and the extra life.
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "game/core/GameManager.h"
+#include "game/core/JumpPickup.h"
+#include "game/core/Player.h"
+#include "game/obstacles/Obstacle.h"
+#include "game/obstacles/ObstacleShapes.h"
+#include "game/obstacles/PoolManager.h"
+#include "game/pickups/ExplosionManager.h"
+#include "game/pickups/MarioMushroom.h"
+#include "game/presentation/CameraLogic.h"
+#include "game/presentation/ExplosionSprite.h"
+#include "game/services/CloudVariables.h"
+#include "game/services/Reports.h"
+
+using namespace GameEventType;
+using Type = SpawnParam::ObstacleType;
+
+void Player::AddJump() {
+    jumpStartedFromObstacle = true;
+    if (jump_ == nullptr) jump_ = getComponent<JumpPickup>();
+    if (jump_ == nullptr) jump_ = &gameObject().addComponent<JumpPickup>();
+    jump_->ApplyEffect();
+}
+
+void Player::addTinyBlast() {
+    // The small blast belongs to the daily tournament's blast power-up, which is not part of classic play.
+}
+
+void Player::stretch() {
+    if (!isBlasting && droppedFromBlast) yScaleTest = 1.5f;
+}
+
+bool Player::whiteSideMet(const Obstacle& o) const {
+    if (o.allBlack) return false;
+    const engine::Transform& t = o.transform();
+    engine::Vec2 pos = t.position().xy();
+    engine::Vec2 ball = transform().position().xy();
+    engine::Vec3 scale = t.lossyScale();
+    auto endAndSide = [&](float endDistance, float sideDistance) {
+        engine::Vec2 e = pos + t.up() * (endDistance * scale.y);
+        engine::Vec2 s = pos + t.right() * (sideDistance * scale.x);
+        return (ball - e).lengthSquared() > (s - e).lengthSquared();
+    };
+    if (GameManager::playingDaily) return endAndSide(0.5f, 0.5f);
+    if (o.currentType == Type::TUBE) return endAndSide(1.9f, 0.54f);
+    if (jumpVel > 0.0f) return true;
+    // Falling: only the half that faces the centre is safe.
+    engine::Vec2 toBall = ball - pos;
+    return engine::dot(toBall, pos) < 0.0f;
+}
+
+void Player::survivedHit(bool whiteSide) {
+    bool otherProtection = isBlasting || !droppedFromBlast || mushroomActive || blastedNoCollision || megaJumping;
+    if (!whiteSide && thunderbolt > 1.1f && !otherProtection) {
+        // The thunderbolt is used up by the hit it saved the player from.
+        thunderbolt = 1.0f;
+        normalizeTrail();
+    }
+    if (mushroomActive) {
+        if (cameraLogic != nullptr) cameraLogic->shakeCamera(1.75f, 0.925f, false);
+        triggerEvent(HitObstacleEvent{false});
+        yScaleTest = 1.5f;
+    } else if (cameraLogic != nullptr) {
+        cameraLogic->shakeCamera(3.5f, 0.925f, false);
+    }
+    if (!megaJumping && !mushroomActive && jumpVel < 0.0f) jumpVel = 0.0f;
+    triggerEvent(HitObstacleEvent{true});
+}
+
+void Player::onTriggerEnter(engine::Collider& other) {
+    if (playerDied) return;
+    jumpStartedFromObstacle = false;
+    engine::GameObject& obj = other.gameObject();
+    if (obj.tag() == "Pickup") {
+        // Pickups arrive with the power-up spawner; touching one never harms the ball.
+        pausePlayerMovement = false;
+        stretch();
+        return;
+    }
+    if (obj.tag() != "Obstacle") return;
+    Obstacle* o = obj.getComponent<Obstacle>();
+    if (o == nullptr || !o->active) return;
+    if ((o->isSuperBlack || o->allBlack) && o->suckedIn) return;
+    if (!o->isSuperBlack) pausePlayerMovement = false;
+
+    bool isProtected = false;
+    if (!isBlasting && droppedFromBlast) {
+        isProtected = mushroomActive || blastedNoCollision || megaJumping;
+        normalizeTrail();
+        if (!o->isSuperBlack) blastedNoCollision = false;
+    } else if (o->isSuperBlack) {
+        isProtected = true;
+    }
+
+    if (!o->isSuperBlack) {
+        o->Explode(true);
+        ++obstaclesSmashed;
+        if (cameraLogic != nullptr) cameraLogic->shakeCamera(2.0f, 0.925f, false);
+        if (!GameManager::playingDaily && isBlasting) {
+            comboMultiplier += 1;
+            triggerEvent(AddedComboEvent{comboMultiplier, transform().position(), 0});
+        } else {
+            triggerEvent(HitObstacleEvent{false});
+            if (jumpModifier == 0.0f && comboMultiplier == 0) AddJump();
+        }
+        stretch();
+        return;
+    }
+
+    if (o->playerTouching || o->timeSincePlayerContact <= 0.5f || extraLifeInvincibilityTime > 0.0f) return;
+    o->timeSincePlayerContact = 0.0f;
+    o->playerTouching = true;
+    bool white = whiteSideMet(*o);
+    if (isProtected || white || thunderbolt > 1.0f) {
+        survivedHit(white);
+        if (white && (o->currentType == Type::TUBE || GameManager::playingDaily)) {
+            if (!GameManager::playingDaily && isBlasting) {
+                comboMultiplier += 1;
+                triggerEvent(AddedComboEvent{comboMultiplier, transform().position(), 0});
+            } else if (GameManager::playingDaily || jumpVel <= 0.0f) {
+                triggerEvent(HitObstacleEvent{false});
+                if (jumpModifier == 0.0f && comboMultiplier == 0) AddJump();
+            }
+            stretch();
+        }
+        o->Explode(true);
+        ++obstaclesSmashed;
+        return;
+    }
+    if (!pausePlayerMovement) {
+        pausePlayerMovement = true;
+        deathCause = o->currentType == Type::TRIANGLE && o->dist == 0.0f ? "spike" : "black obstacle";
+        startCoroutine(graceRoutine());
+    }
+}
+
+void Player::onTriggerExit(engine::Collider& other) {
+    if (other.gameObject().tag() != "Obstacle") return;
+    if (Obstacle* o = other.getComponent<Obstacle>(); o != nullptr && o->isSuperBlack) o->playerTouching = false;
+}
+
+engine::Routine Player::graceRoutine() {
+    co_await engine::nextFrame();
+    float stepAt = time().fixedTime;
+    co_await engine::until([this, stepAt] { return time().fixedTime > stepAt; });
+    if (pausePlayerMovement) setPlayerDead(false);
+}
+
+void Player::setPlayerDead(bool landedOnCenter) {
+    if (playerDied || extraLifeInvincibilityTime > 0.0f) return;
+    if (landedOnCenter) deathCause = "landed";
+    jumpModiferAtDeath = jumpModifier;
+    if (outlineSpinner != nullptr) outlineSpinner->setActive(false);
+    engine::Vec3 at = transform().position();
+    if (engine::GameObject* fx = PoolManager::take(PoolManager::spriteExplosionPool, at))
+        if (auto* es = fx->getComponent<ExplosionSprite>())
+            es->play(1.5f * transform().localScale().x, engine::Color::white().withAlpha(0.75f));
+    ExplosionManager::createExplosion(at, 5, false);
+    if (playerExplosionPS != nullptr) {
+        playerExplosionPS->transform().setPosition(at);
+        playerExplosionPS->play();
+    }
+    playerDied = true;
+    for (engine::GameObject* o : {leftEye, rightEye, face, playerSpriteGO})
+        if (o != nullptr) o->setActive(false);
+    finishRun();
+}
+
+void Player::finishRun() {
+    bool possibleRevival = false;
+    if (!alreadyEarnedSecondLife && !GameManager::tutorialModeOn())
+        possibleRevival = Reports::secondChance().shouldDisplayVideoOption();
+    if (!GameManager::tutorialModeOn()) {
+        if (GameManager::playingDaily) saveHighScoresForDaily();
+        else saveHighScores();
+    }
+    if (!possibleRevival) {
+        CloudVariables::PlaytimeSecondsTotal.set(CloudVariables::PlaytimeSecondsTotal.get() +
+                                                 static_cast<int>(runPlayTime));
+        CloudVariables::Save();
+    }
+    triggerEvent(PlayerDiedEvent{possibleRevival, false});
+}
+
+void Player::OnPlayerDied(const PlayerDiedEvent& e) {
+    if (e.choseSkull) {
+        optedOut = true;
+    } else if (e.possibleRevival) {
+        return;  // the offer is showing
+    }
+    if (e.choseSkull || !e.possibleRevival) {
+        for (auto& callback : std::vector<std::function<void()>>(Died)) callback();
+        startCoroutine(restartAfterDeath());
+    }
+}
+
+engine::Routine Player::restartAfterDeath() {
+    co_await engine::seconds(restartDelay);
+    GameManager::Load();
+}
+
+void Player::OnEarnedExtraLife(const EarnedExtraLife&) {
+    if (alreadyEarnedSecondLife) return;
+    pausePlayerMovement = false;
+    playerDied = false;
+    alreadyEarnedSecondLife = true;
+    extraLifeInvincibilityTime = 0.5f;
+    if (jump_ == nullptr) jump_ = getComponent<JumpPickup>();
+    if (jump_ == nullptr) jump_ = &gameObject().addComponent<JumpPickup>();
+    jump_->ApplyEffect();
+    jumpModifier = jumpModiferAtDeath;
+    jumpVel = 0.6f;
+    for (engine::GameObject* o : {leftEye, rightEye, face, playerSpriteGO})
+        if (o != nullptr) o->setActive(true);
+    if (trail != nullptr) trail->emitting = true;
+    auto* mushroom = getComponent<MarioMushroom>();
+    if (mushroom == nullptr) mushroom = &gameObject().addComponent<MarioMushroom>();
+    mushroom->ApplyEffect();
+}

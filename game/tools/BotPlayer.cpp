@@ -1,0 +1,114 @@
+#include "game/tools/BotPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "game/core/CirclePath.h"
+#include "game/core/GameManager.h"
+#include "game/core/JumpPickup.h"
+#include "game/core/Player.h"
+#include "game/obstacles/Obstacle.h"
+#include "game/obstacles/PoolManager.h"
+
+namespace {
+
+struct Target {
+    engine::Vec2 pos;
+    engine::Vec2 vel;
+    float radius;
+    bool black;
+    bool tube;
+};
+
+// Outcome of one path: when it first meets something, and what.
+struct Outcome {
+    float time = 1e9f;
+    int kind = 0;  // 1 white hit, -1 black hit, -2 landing, 0 nothing within the horizon
+};
+
+Outcome simulate(const Player& p, bool hold, const std::vector<Target>& targets, float horizon) {
+    // Two frame-units per step: fine enough to see a contact coming, half the work.
+    const float dt = 2.0f / 60.0f;
+    const float R = 2.25f;
+    float angle = p.playerAngle, vel = p.playerAngleVel, h = p.jumpModifier, jv = p.jumpVel;
+    float ballRadius = 0.5f * p.transform().localScale().x;
+    Outcome out;
+    for (float t = dt; t <= horizon; t += dt) {
+        vel = std::clamp(vel, -Player::MAX_PLAYER_VEL, Player::MAX_PLAYER_VEL);
+        vel = hold ? vel + 2.0f * Player::ANGLE_ACCEL : vel * 0.7744f;
+        if (h < 0.0f) h = 0.0f;
+        float d = R + h;
+        angle += 2.0f * p.thunderbolt * (R / d) * vel;
+        h += 2.0f * jv;
+        jv -= 2.0f * JumpPickup::NORMAL_GRAVITY;
+        if (h < 0.0f) {
+            out.time = t;
+            out.kind = -2;
+            return out;
+        }
+        float r = angle * engine::kDegToRad;
+        engine::Vec2 ball{d * std::sin(r), d * std::cos(r)};
+        for (const Target& tg : targets) {
+            engine::Vec2 at = tg.pos + tg.vel * t;
+            float reach = tg.radius + ballRadius;
+            if ((ball - at).lengthSquared() > reach * reach) continue;
+            out.time = t;
+            // A black obstacle is safe from below while rising, or on its centre-facing half.
+            bool safe = !tg.tube && (jv > 0.0f || engine::dot(ball - at, at) < 0.0f);
+            out.kind = (tg.black && !safe) ? -1 : 1;
+            return out;
+        }
+    }
+    return out;
+}
+
+float value(const Outcome& o) {
+    switch (o.kind) {
+    case 1: return 10.0f - o.time;   // a white hit, the sooner the better
+    case 0: return 0.0f;             // nothing yet: keep flying
+    case -2: return -10.0f + o.time;  // landing: later is better
+    default: return -20.0f + o.time;  // a deadly contact is the worst
+    }
+}
+
+}  // namespace
+
+bool BotPlayer::decide(engine::Engine& engine) {
+    if (sceneLoads_ != engine.sceneLoadCount()) {
+        sceneLoads_ = engine.sceneLoadCount();
+        engine::GameObject* po = engine.find("Player");
+        player_ = po != nullptr ? po->getComponent<Player>() : nullptr;
+        pool_ = nullptr;
+    }
+    Player* p = player_;
+    if (p == nullptr || p->isDead() || GameManager::inMainMenu()) return false;
+    std::vector<Target> targets;
+    if (PoolManager::obstaclePool) {
+        targets.reserve(64);
+        engine::Vec2 ball = p->transform().position().xy();
+        if (pool_ != PoolManager::obstaclePool.get()) {
+            pool_ = PoolManager::obstaclePool.get();
+            obstacles_.clear();
+            for (engine::GameObject* o : PoolManager::obstaclePool->all())
+                if (const Obstacle* ob = o->getComponent<Obstacle>()) obstacles_.push_back(ob);
+        }
+        for (const Obstacle* ob : obstacles_) {
+            const engine::GameObject* o = &ob->gameObject();
+            if (!o->activeInHierarchy() || !ob->active || ob->readyForDelete) continue;
+            engine::Vec2 pos = o->transform().position().xy();
+            if ((pos - ball).lengthSquared() > 900.0f) continue;
+            float s = std::max(ob->actualScale, 0.1f);
+            bool tube = ob->currentType == SpawnParam::ObstacleType::TUBE;
+            engine::Vec2 v = ob->rb != nullptr && !ob->isGrowing ? ob->rb->velocity() : ob->velocity.xy();
+            targets.push_back({pos, v, tube ? s * 1.2f : s * 0.5f, ob->isSuperBlack, tube});
+        }
+    }
+    Outcome hold = simulate(*p, true, targets, lookAheadSeconds);
+    Outcome release = simulate(*p, false, targets, lookAheadSeconds);
+    float vh = value(hold), vr = value(release);
+    if (std::fabs(vh - vr) < 1e-3f) return last_;
+    last_ = vh > vr;
+    return last_;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vector>
+
+namespace engine {
+class Engine;
+}
+
+// A simple player for the simulator and tests: each frame it looks a second or so ahead along the two paths
+// the ball can take (finger down or up), and picks the one that meets a white obstacle soonest without
+// falling onto a black one or onto the ring, the way a person steers the ball.
+class BotPlayer {
+public:
+    // Whether the finger should be on the screen this frame.
+    bool decide(engine::Engine& engine);
+
+    float lookAheadSeconds = 1.6f;
+
+private:
+    bool last_ = false;
+    std::vector<const class Obstacle*> obstacles_;  // of the current pool
+    const void* pool_ = nullptr;
+    class Player* player_ = nullptr;
+    int sceneLoads_ = -1;
+};
