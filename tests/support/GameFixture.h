@@ -16,6 +16,7 @@ protected:
         engine = std::make_unique<engine::Engine>();
         GameOptions options;
         options.startClassicRun = startRun;
+        options.classicSeed = 1;  // tests replay the same run every time
         bootGame(*engine, options);
         snapshot.screenSize = {540.0f, 960.0f};
         step(1.0f / 60);  // the scene's start steps run on its first frame

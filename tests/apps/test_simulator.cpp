@@ -1,0 +1,62 @@
+// The simulator as a user runs it: whole runs from the command line, read back from its JSON.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+nlohmann::json runSim(const std::string& args) {
+    std::string cmd = std::string(HOPLARK_SIM_PATH) + " " + args + " --json";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    while (pipe != nullptr && fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
+    int status = pipe != nullptr ? pclose(pipe) : -1;
+    EXPECT_EQ(status, 0) << cmd;
+    return nlohmann::json::parse(out);
+}
+
+TEST(Simulator, WithoutInputTheRunEndsByLanding) {
+    nlohmann::json r = runSim("--mode classic --input none --seconds 60 --seed 3");
+    EXPECT_FALSE(r["player"]["alive"].get<bool>());
+    EXPECT_EQ(r["deathCause"], "landed");
+    EXPECT_LT(r["simSeconds"].get<double>(), 10.0);
+    for (const char* key : {"frames", "wallSeconds", "loops", "score", "scoreMultiplier", "phase", "obstaclesDestroyed",
+                            "activeObstacles", "events"})
+        EXPECT_TRUE(r.contains(key)) << key;
+}
+
+TEST(Simulator, BotRunsReplayBitForBitAndReachLaterPhases) {
+    int laterPhase = 0;
+    const int seeds[] = {1, 2, 3, 4, 5, 6};
+    for (int seed : seeds) {
+        std::string args = "--mode classic --input bot --seconds 600 --seed " + std::to_string(seed);
+        nlohmann::json a = runSim(args), b = runSim(args);
+        a.erase("wallSeconds");
+        b.erase("wallSeconds");
+        a.erase("speedup");
+        b.erase("speedup");
+        EXPECT_EQ(a, b) << "seed " << seed;
+        laterPhase += a["phase"].get<int>() >= 2;
+        EXPECT_GT(a["obstaclesDestroyed"].get<int>(), 0);
+    }
+    EXPECT_GE(laterPhase, 3);
+}
+
+TEST(Simulator, ScriptedInputFilesAreRead) {
+    const char* path = "hoplark-sim-input-test.json";
+    FILE* f = std::fopen(path, "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[0.2, 0.9, 1.2, 1.5]", f);
+    std::fclose(f);
+    nlohmann::json r = runSim(std::string("--input ") + path + " --seconds 1.0 --seed 2");
+    std::remove(path);
+    EXPECT_GT(r["player"]["angle"].get<double>(), 1.0);
+    EXPECT_EQ(r["frames"], 60);
+}
+
+}  // namespace
