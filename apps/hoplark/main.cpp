@@ -9,10 +9,15 @@
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
+#include "engine/ui/TextMeasurer.h"
 #include "game/scene/MyScene.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/StringTables.h"
 #include "game/services/EncryptedPrefs.h"
 #include "platform/desktop/DeviceRating.h"
 #include "platform/desktop/Paths.h"
+#include "platform/sdl/Locale.h"
+#include "platform/sdl/SdlTextMeasurer.h"
 #include "platform/sdl/Window.h"
 
 namespace {
@@ -25,6 +30,14 @@ bool parseSize(const std::string& text, int& w, int& h) {
     w = a;
     h = b;
     return true;
+}
+
+// The folder of the running program (for the string tables next to or above it).
+std::filesystem::path programFolder(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || self.empty()) self = std::filesystem::absolute(argv0, ec);
+    return self.parent_path();
 }
 
 }  // namespace
@@ -42,6 +55,7 @@ int main(int argc, char** argv) {
     bool noVsync = false;
     bool window = false;
     bool verbose = false;
+    std::string lang;
     app.add_option("--data-dir", dataDir, "Folder for preferences and records (default: $XDG_DATA_HOME/hoplark)");
     app.add_option("--mode", mode, "Start a run of this mode at once")->check(CLI::IsMember({"classic"}));
     app.add_option("--size", size, "Window size as WIDTHxHEIGHT (default 540x960, portrait)");
@@ -53,6 +67,9 @@ int main(int argc, char** argv) {
     app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
     app.add_flag("--window", window, "With --screenshot: render in a real window instead of off screen");
     app.add_flag("-v,--verbose", verbose, "More log lines");
+    app.add_option("--lang", lang,
+                   "Play in this language instead of the system's: en-US, fr, de, it, ja, ko, pt-BR, ru-RU, es, "
+                   "zh-CHS, zh-CHT (or any locale name such as pt_PT; unsupported ones play in English)");
     CLI11_PARSE(app, argc, argv);
 
     int width = 540, height = 960;
@@ -66,6 +83,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (verbose) engine::log::setLevel(engine::log::Level::Debug);
+    if (!lang.empty()) {
+        std::optional<DeviceLocale> chosen = parseLocale(lang);
+        if (!chosen) {
+            std::fprintf(stderr, "hoplark: --lang wants a language code such as ja, pt-BR or zh-CHS, not \"%s\"\n",
+                         lang.c_str());
+            return 2;
+        }
+        LocalizationManager::deviceLocale = *chosen;
+    } else if (std::optional<DeviceLocale> system = parseLocale(platform::sdl::preferredLocale())) {
+        LocalizationManager::deviceLocale = *system;
+    }
+    std::filesystem::path tables = findLanguageFolder(programFolder(argv[0]));
+    if (tables.empty())
+        engine::log::warn("Localization", "no string tables found near the program; the game shows English");
+    else
+        LocalizationManager::setTableSource(std::make_shared<DirectoryStringTables>(tables));
 
     std::string dirError;
     std::filesystem::path data = platform::desktop::dataDirectory(dataDir, &dirError);
@@ -91,6 +124,10 @@ int main(int argc, char** argv) {
     }
     engine::log::info("Hoplark", "Drawing with {} at {}x{}", win->rendererName(), static_cast<int>(win->pixelSize().x),
                       static_cast<int>(win->pixelSize().y));
+
+    // Interface text wraps by the widths of the fonts that draw it.
+    platform::sdl::SdlTextMeasurer measurer(win->renderer().fonts());
+    engine::ui::installTextMeasurer(&measurer);
 
     platform::desktop::MeasuredDeviceRating rating(data / "device-rating.json");
     DeviceRating::install(&rating);
@@ -144,5 +181,6 @@ int main(int argc, char** argv) {
         }
     }
     engine.shutdown();
+    engine::ui::installTextMeasurer(nullptr);
     return exitCode;
 }

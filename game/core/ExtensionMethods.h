@@ -2,9 +2,17 @@
 
 #include <string>
 
+namespace engine {
+class GameObject;
+}
+
 // Small helpers shared across the game.
 class ExtensionMethods {
 public:
+    // Opens / closes a dialog through its DialogAnimation (defined with it, in game/ui).
+    static void EnableWithAnimation(engine::GameObject* dialog, bool useDeltaTime = true, float scale = 1.0f);
+    static void DisableWithAnimation(engine::GameObject* dialog);
+
     // Linear map from [OldMin, OldMax] to [NewMin, NewMax]; not clamped.
     static float convertToRange(float f, float OldMin, float OldMax, float NewMin, float NewMax) {
         return (f - OldMin) * (NewMax - NewMin) / (OldMax - OldMin) + NewMin;

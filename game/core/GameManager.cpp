@@ -1,12 +1,14 @@
 #include "game/core/GameManager.h"
 
 #include "engine/core/Engine.h"
+#include "game/core/ExtensionMethods.h"
 #include "game/core/Player.h"
 #include "game/obstacles/ObstacleManager.h"
 #include "game/pickups/PickupManager.h"
 #include "game/presentation/MotionBlur.h"
 #include "game/services/CloudVariables.h"
 #include "game/services/DeviceRating.h"
+#include "game/ui/DialogAnimation.h"
 
 using namespace GameEventType;
 
@@ -41,6 +43,12 @@ void GameManager::Load() {
 }
 
 void GameManager::loadScene() {
+    // The loading dialog reloads the scene itself once its pop-in has finished (on real time, so also
+    // from a paused game).
+    if (loadingDialog != nullptr && loadingDialog->getComponent<DialogAnimation>() != nullptr) {
+        ExtensionMethods::EnableWithAnimation(loadingDialog, true, 1.0f);
+        return;
+    }
     if (loadingDialog != nullptr) {
         loadingDialog->setActive(true);
         startCoroutine(loadWhenDialogShown());
@@ -51,7 +59,7 @@ void GameManager::loadScene() {
 }
 
 engine::Routine GameManager::loadWhenDialogShown() {
-    // The dialog's pop-in runs on real time; the reload waits for it to be fully shown.
+    // A loading dialog without its animation is shown for one frame before the reload.
     co_await engine::nextFrame();
     engine().setTimeScale(1.0f);
     engine().loadScene("MyScene");

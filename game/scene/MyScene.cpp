@@ -26,6 +26,14 @@
 #include "game/scene/Sprites.h"
 #include "game/services/CloudSaveManager.h"
 #include "game/services/CloudVariables.h"
+#include "engine/ui/Build.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "game/ui/DialogAnimation.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/LocalizedText.h"
 #include "game/ui/MainMenuLogic.h"
 
 using engine::Color;
@@ -223,6 +231,30 @@ void buildEffects(Engine& e) {
     inv.setActive(false);
 }
 
+// The interface the screens build on: the localisation manager (one for the app's life), the canvas, and
+// the loading dialog that pops in and reloads the scene.
+void buildInterfaceBase(Engine& e, GameManager& gameManager) {
+    namespace ui = engine::ui;
+    if (LocalizationManager::instanceRef == nullptr)
+        e.createObject("LocalizationManager").addComponent<LocalizationManager>();
+
+    ui::Canvas& canvas = ui::createCanvas(e, "Canvas");
+    ui::Image& card = ui::createPanel(e, "LoadingDialog", canvas.transform(), Palette::white, 48.0f);
+    card.getComponent<ui::RectTransform>()->size(640.0f, 240.0f);
+    ui::Label& text = ui::createLabel(e, "Text", card.transform(), "", 72.0f);
+    text.getComponent<ui::RectTransform>()->stretch(40.0f, 20.0f, 40.0f, 20.0f);
+    text.color = Palette::background;
+    text.bold = true;
+    text.shrinkToFit = true;
+    text.wrap = false;
+    text.gameObject().addComponent<LocalizedText>().key = "Loading";
+    GameObject& dialog = card.gameObject();
+    dialog.addComponent<ui::CanvasGroup>();
+    dialog.addComponent<DialogAnimation>().isLoadDialog = true;
+    dialog.setActive(false);
+    gameManager.loadingDialog = &dialog;
+}
+
 void buildMyScene(Engine& e) {
     registerGameSprites(e.sprites());
 
@@ -259,6 +291,7 @@ void buildMyScene(Engine& e) {
     main.addComponent<GameManager>();
     main.addComponent<ObstacleManager>();
     main.addComponent<PickupManager>();
+    buildInterfaceBase(e, *main.getComponent<GameManager>());
 
     // Created last so that every run-start subscriber has started before the run begins.
     GameObject& menu = e.createObject("MainMenu");
