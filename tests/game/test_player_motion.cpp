@@ -20,6 +20,7 @@ TEST_F(PlayerMotion, SameInputAtAnyFrameRateGivesTheSameMotion) {
     };
     auto play = [&](float dt) {
         boot();
+        clearField();
         int frames = static_cast<int>(1.5f / dt + 0.5f);
         for (int i = 0; i < frames; ++i) step(dt, i * dt < 0.8f);
         return Result{player().playerAngle, player().jumpModifier};

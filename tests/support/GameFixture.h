@@ -6,6 +6,8 @@
 
 #include "engine/core/Engine.h"
 #include "game/core/Player.h"
+#include "game/obstacles/ObstacleManager.h"
+#include "game/obstacles/PoolManager.h"
 #include "game/scene/MyScene.h"
 #include "tests/support/LogCapture.h"
 
@@ -31,6 +33,8 @@ protected:
         for (int i = 0; i < frames; ++i) step(dt, touching);
     }
     Player& player() { return *engine->find("Player")->getComponent<Player>(); }
+    // An empty field: no obstacles now or later (motion tests that must not meet anything).
+    void clearField();
 
     LogCapture log;  // keeps the expected warnings (events nobody listens to) off the console
     std::unique_ptr<engine::Engine> engine;
