@@ -4,15 +4,6 @@
 // text textures created per frame once the texts are on screen: it must stay 0 while nothing changes.
 //
 // HOPLARK_BENCH_UI_PNG=path saves one frame of the menu for a look.
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <memory>
-#include <string>
-
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/Build.h"
@@ -25,6 +16,14 @@
 #include "engine/ui/TextMeasurer.h"
 #include "platform/sdl/Renderer.h"
 #include "platform/sdl/SdlTextMeasurer.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -63,21 +62,31 @@ struct Menu {
     using GameObject = engine::GameObject;
     void build() {
         ui::Canvas& canvas = ui::createCanvas(e, "Canvas");
-        ui::Label& title = ui::createLabel(e, "Title", canvas.transform(), "<b>HOP</b><color=#ffcc33>LARK</color>", 180);
+        ui::Label& title =
+            ui::createLabel(e, "Title", canvas.transform(), "<b>HOP</b><color=#ffcc33>LARK</color>", 180);
         title.getComponent<ui::RectTransform>()->anchor(ui::Anchor::Top).at(0, -160).size(900, 220);
-        score = &ui::createLabel(e, "Score", canvas.transform(), "Best <b>250</b>  ·  Лучший  ·  ベスト  ·  最高分", 56);
+        score = &ui::createLabel(e, "Score", canvas.transform(),
+                                 "Best <b>250</b>  ·  Лучший  ·  ベスト  ·  最高分", 56);
         score->getComponent<ui::RectTransform>()->anchor(ui::Anchor::Top).at(0, -420).size(1000, 80);
         const char* buttons[] = {"Play", "Classic", "Daily Tournament", "Настройки", "設定", "排行榜"};
         for (int i = 0; i < 6; ++i) {
-            ui::Button& b = ui::createButton(e, std::string("Button") + std::to_string(i), canvas.transform(), buttons[i], 64);
+            ui::Button& b = ui::createButton(e, std::string("Button") + std::to_string(i), canvas.transform(),
+                                             buttons[i], 64);
             b.getComponent<ui::RectTransform>()->at(0, 300.0f - 150.0f * i).size(640, 120);
         }
-        ui::ScrollView& list = ui::createScrollView(e, "List", canvas.transform(), 1600, Color::hex(0x2e2e52));
+        ui::ScrollView& list =
+            ui::createScrollView(e, "List", canvas.transform(), 1600, Color::hex(0x2e2e52));
         list.getComponent<ui::RectTransform>()->anchor(ui::Anchor::Bottom).at(0, 60).size(960, 420);
         for (int i = 0; i < 16; ++i) {
             ui::Image& row = ui::createPanel(e, "Row", list.content->transform(), Color::hex(0x3b3b66), 16);
-            row.getComponent<ui::RectTransform>()->anchor(ui::Anchor::Top).withPivot({0.5f, 1}).at(0, -10.0f - 100.0f * i).size(920, 90);
-            ui::Label& name = ui::createLabel(e, "Name", row.transform(), std::to_string(i + 1) + ". Player <b>" + std::to_string(900 - 37 * i) + "</b>", 44);
+            row.getComponent<ui::RectTransform>()
+                ->anchor(ui::Anchor::Top)
+                .withPivot({0.5f, 1})
+                .at(0, -10.0f - 100.0f * i)
+                .size(920, 90);
+            ui::Label& name = ui::createLabel(
+                e, "Name", row.transform(),
+                std::to_string(i + 1) + ". Player <b>" + std::to_string(900 - 37 * i) + "</b>", 44);
             name.getComponent<ui::RectTransform>()->stretch(30, 0, 30, 0);
             name.hAlign = ui::HAlign::Left;
         }
@@ -96,9 +105,10 @@ struct Menu {
 void run(benchmark::State& state, bool withInterface, bool changingScore) {
     Target target;
     Menu menu(withInterface);
-    menu.frame(target);  // the first frame creates the textures
+    menu.frame(target); // the first frame creates the textures
     menu.frame(target);
-    if (const char* png = std::getenv("HOPLARK_BENCH_UI_PNG"); png != nullptr && withInterface && !changingScore)
+    if (const char* png = std::getenv("HOPLARK_BENCH_UI_PNG");
+        png != nullptr && withInterface && !changingScore)
         IMG_SavePNG(target.surface, png);
     const auto before = target.renderer->textCache().counters().texturesCreated;
     int n = 0;
@@ -113,15 +123,21 @@ void run(benchmark::State& state, bool withInterface, bool changingScore) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsRate);
 }
 
-void BM_Baseline_WorldOnly(benchmark::State& s) { run(s, false, false); }
-void BM_Menu_SameTexts(benchmark::State& s) { run(s, true, false); }
-void BM_Menu_ScoreChangesEveryFrame(benchmark::State& s) { run(s, true, true); }
+void BM_Baseline_WorldOnly(benchmark::State& s) {
+    run(s, false, false);
+}
+void BM_Menu_SameTexts(benchmark::State& s) {
+    run(s, true, false);
+}
+void BM_Menu_ScoreChangesEveryFrame(benchmark::State& s) {
+    run(s, true, true);
+}
 
 BENCHMARK(BM_Baseline_WorldOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Menu_SameTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Menu_ScoreChangesEveryFrame)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");

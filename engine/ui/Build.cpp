@@ -36,8 +36,8 @@ Label& createLabel(Engine& e, std::string name, Transform& parent, std::string t
     return label;
 }
 
-Button& createButton(Engine& e, std::string name, Transform& parent, std::string text, float fontSize, Color color,
-                     float cornerRadius, Color textColor) {
+Button& createButton(Engine& e, std::string name, Transform& parent, std::string text, float fontSize,
+                     Color color, float cornerRadius, Color textColor) {
     Image& image = createPanel(e, std::move(name), parent, color, cornerRadius);
     Button& button = image.gameObject().addComponent<Button>();
     if (!text.empty()) {
@@ -51,13 +51,17 @@ Button& createButton(Engine& e, std::string name, Transform& parent, std::string
     return button;
 }
 
-ScrollView& createScrollView(Engine& e, std::string name, Transform& parent, float contentHeight, Color color) {
+ScrollView& createScrollView(Engine& e, std::string name, Transform& parent, float contentHeight,
+                             Color color) {
     Image& viewport = createPanel(e, std::move(name), parent, color);
     ScrollView& scroll = viewport.gameObject().addComponent<ScrollView>();
     RectTransform& content = createElement(e, "Content", viewport.transform());
-    content.anchors(Anchor::TopLeft, Anchor::TopRight).withPivot(Anchor::Top).size(0.0f, contentHeight).at(0.0f, 0.0f);
+    content.anchors(Anchor::TopLeft, Anchor::TopRight)
+        .withPivot(Anchor::Top)
+        .size(0.0f, contentHeight)
+        .at(0.0f, 0.0f);
     scroll.content = &content;
     return scroll;
 }
 
-}  // namespace engine::ui
+} // namespace engine::ui

@@ -9,14 +9,14 @@
 //   pause.getComponent<ui::RectTransform>()->anchor(ui::Anchor::TopRight).at(-40, -40).size(140, 140);
 //   pause.addListener([&] { ... });
 
-#include <string>
-
 #include "engine/core/Math.h"
+
+#include <string>
 
 namespace engine {
 class Engine;
 class Transform;
-}  // namespace engine
+} // namespace engine
 
 namespace engine::ui {
 
@@ -34,10 +34,11 @@ Image& createPanel(Engine& e, std::string name, Transform& parent, Color color, 
 Label& createLabel(Engine& e, std::string name, Transform& parent, std::string text, float fontSize = 48.0f);
 // A panel that is a button, with a label "Text" filling it (empty text: no label).
 Button& createButton(Engine& e, std::string name, Transform& parent, std::string text, float fontSize = 56.0f,
-                     Color color = Color::hex(0xFFFFFF), float cornerRadius = 32.0f, Color textColor = Color::hex(0x202028));
+                     Color color = Color::hex(0xFFFFFF), float cornerRadius = 32.0f,
+                     Color textColor = Color::hex(0x202028));
 // A clipping viewport (filled with `color`, which may be clear) holding a "Content" element of the given
 // height that spans the viewport's width and hangs from its top.
 ScrollView& createScrollView(Engine& e, std::string name, Transform& parent, float contentHeight,
                              Color color = Color::clear());
 
-}  // namespace engine::ui
+} // namespace engine::ui

@@ -15,4 +15,4 @@ void Button::click() {
         if (l) l();
 }
 
-}  // namespace engine::ui
+} // namespace engine::ui

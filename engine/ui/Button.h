@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
-#include <vector>
-
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+
+#include <functional>
+#include <vector>
 
 namespace engine::ui {
 
@@ -14,13 +14,13 @@ class Image;
 // pressed look (tint and optional scale) shows while the finger is down on it. Touches reach the topmost
 // element under them; the button of that element (or of its nearest ancestor with one) takes the press.
 class Button : public Component {
-public:
+  public:
     bool interactable = true;
     Color normalColor = Color::white();
     Color pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     float pressedScale = 1.0f;      // e.g. 0.95 to sink while held
-    Image* targetGraphic = nullptr;  // tinted image; none: the Image on this object
+    Image* targetGraphic = nullptr; // tinted image; none: the Image on this object
 
     // Called in order on each click. A listener may destroy the button or load a scene.
     std::vector<std::function<void()>> onClick;
@@ -30,9 +30,9 @@ public:
     // Fires the click now (keyboard shortcuts, tests), if interactable.
     void click();
 
-private:
+  private:
     friend struct PointerAccess;
     bool pressed_ = false;
 };
 
-}  // namespace engine::ui
+} // namespace engine::ui

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "engine/core/Component.h"
 #include "engine/core/Lifetime.h"
 #include "engine/ui/Rect.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace engine::ui {
 
@@ -13,20 +13,20 @@ class Button;
 class ScrollView;
 
 enum class ScaleMode : std::uint8_t {
-    MatchWidthOrHeight,  // blend (in log space) between fitting the width and fitting the height
-    Expand,              // the reference rectangle always fits: the canvas grows along the longer side
-    Shrink,              // the reference rectangle always covers the screen
+    MatchWidthOrHeight, // blend (in log space) between fitting the width and fitting the height
+    Expand,             // the reference rectangle always fits: the canvas grows along the longer side
+    Shrink,             // the reference rectangle always covers the screen
 };
 
 // The root of an interface: its children (objects with RectTransforms) are laid out in reference units
 // and drawn over the world in screen space. Several canvases stack by sortingOrder; the topmost one that
 // has an element under a new touch takes that touch.
 class Canvas : public Component {
-public:
+  public:
     Vec2 referenceResolution{1080.0f, 1920.0f};
     ScaleMode scaleMode = ScaleMode::Expand;
     float matchWidthOrHeight = 0.0f;  // MatchWidthOrHeight only: 0 fits the width, 1 the height
-    std::int32_t sortingOrder = 1000;   // screen items sort after every world item anyway
+    std::int32_t sortingOrder = 1000; // screen items sort after every world item anyway
 
     // Pixels per reference unit on a screen of this size.
     float scaleFactor(Vec2 screenPx) const;
@@ -36,7 +36,7 @@ public:
     // Reads the pointer for every canvas of the scene (once per frame, whoever asks first).
     void update() override;
 
-private:
+  private:
     friend struct PointerAccess;
     struct Pointer {
         bool active = false;
@@ -49,9 +49,9 @@ private:
         bool dragging = false;
     };
     Pointer pointer_;
-    std::vector<std::int64_t> seen_;  // touches present when this canvas last read the pointer
+    std::vector<std::int64_t> seen_; // touches present when this canvas last read the pointer
     bool seenValid_ = false;
     long long processedFrame_ = -1;
 };
 
-}  // namespace engine::ui
+} // namespace engine::ui

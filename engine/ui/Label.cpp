@@ -10,10 +10,11 @@ const TextLayout& Label::layout(Vec2 box) {
     // Compared field by field so that an unchanged label costs no string copy per frame.
     if (cached_ && key_.text == text && key_.fontSize == fontSize && key_.minShrink == minShrink &&
         key_.lineSpacing == lineSpacing && key_.width == box.x && key_.height == box.y && key_.bold == bold &&
-        key_.richText == richText && key_.wrap == wrap && key_.shrinkToFit == shrinkToFit && key_.font == family &&
-        key_.generation == generation)
+        key_.richText == richText && key_.wrap == wrap && key_.shrinkToFit == shrinkToFit &&
+        key_.font == family && key_.generation == generation)
         return layout_;
-    Key key{text, fontSize, minShrink, lineSpacing, box.x, box.y, bold, richText, wrap, shrinkToFit, family, generation};
+    Key key{text, fontSize, minShrink, lineSpacing, box.x,  box.y,
+            bold, richText, wrap,      shrinkToFit, family, generation};
     std::vector<TextSpan> spans;
     if (richText) {
         spans = parseRichText(text, fontSize, bold);
@@ -34,4 +35,4 @@ const TextLayout& Label::layout(Vec2 box) {
     return layout_;
 }
 
-}  // namespace engine::ui
+} // namespace engine::ui

@@ -1,19 +1,19 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-
 #include "engine/core/Component.h"
 #include "engine/ui/RichText.h"
+
+#include <cstdint>
+#include <string>
 
 namespace engine::ui {
 
 // Text in the element's rectangle: UTF-8 with the rich text subset of parseRichText, aligned, wrapped to
 // the rectangle's width and optionally shrunk until it fits the rectangle.
 class Label : public Component {
-public:
+  public:
     std::string text;
-    float fontSize = 48.0f;  // line height in reference units
+    float fontSize = 48.0f; // line height in reference units
     Color color = Color::white();
     HAlign hAlign = HAlign::Center;
     VAlign vAlign = VAlign::Middle;
@@ -21,16 +21,16 @@ public:
     bool richText = true;
     bool wrap = true;
     bool shrinkToFit = false;
-    float minShrink = 0.5f;  // smallest fraction of fontSize shrinking may go to
+    float minShrink = 0.5f; // smallest fraction of fontSize shrinking may go to
     float lineSpacing = 1.1f;
-    std::string font;  // preferred family; empty: the interface's default font
+    std::string font; // preferred family; empty: the interface's default font
     bool raycastTarget = false;
 
     // The layout for a box of this size, cached until the text, style, box or measurer change.
     // Transient: valid until the next call.
     const TextLayout& layout(Vec2 box);
 
-private:
+  private:
     struct Key {
         std::string text;
         float fontSize, minShrink, lineSpacing, width, height;
@@ -44,4 +44,4 @@ private:
     TextLayout layout_;
 };
 
-}  // namespace engine::ui
+} // namespace engine::ui

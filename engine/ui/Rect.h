@@ -27,4 +27,4 @@ bool invert(const Affine2& m, Affine2& out);
 enum class ScreenClass { Tall, Normal, Wide };
 ScreenClass screenClass(Vec2 screenSizePx);
 
-}  // namespace engine::ui
+} // namespace engine::ui

@@ -22,7 +22,9 @@ ScreenClass screenClass(Vec2 s) {
     return ratio < 0.5f ? ScreenClass::Tall : ratio > 0.7f ? ScreenClass::Wide : ScreenClass::Normal;
 }
 
-Vec2 RectTransform::anchoredPosition() const { return transform().localPosition().xy(); }
+Vec2 RectTransform::anchoredPosition() const {
+    return transform().localPosition().xy();
+}
 
 void RectTransform::setAnchoredPosition(Vec2 p) {
     Vec3 l = transform().localPosition();
@@ -75,4 +77,4 @@ RectTransform::Placement RectTransform::place(const Rect& parent) const {
     return p;
 }
 
-}  // namespace engine::ui
+} // namespace engine::ui

@@ -10,7 +10,7 @@ namespace Anchor {
 constexpr Vec2 BottomLeft{0.0f, 0.0f}, Bottom{0.5f, 0.0f}, BottomRight{1.0f, 0.0f};
 constexpr Vec2 Left{0.0f, 0.5f}, Center{0.5f, 0.5f}, Right{1.0f, 0.5f};
 constexpr Vec2 TopLeft{0.0f, 1.0f}, Top{0.5f, 1.0f}, TopRight{1.0f, 1.0f};
-}  // namespace Anchor
+} // namespace Anchor
 
 // Places an interface element in its parent's rectangle. The anchors are two points in the parent (as
 // fractions); where they differ the element stretches with the parent. sizeDelta is added to the
@@ -20,7 +20,7 @@ constexpr Vec2 TopLeft{0.0f, 1.0f}, Top{0.5f, 1.0f}, TopRight{1.0f, 1.0f};
 // The anchored position, rotation and scale are the object's Transform (local position x/y, rotation,
 // scale, about the pivot), so animations written against Transform move interface elements too.
 class RectTransform : public Component {
-public:
+  public:
     Vec2 anchorMin = Anchor::Center;
     Vec2 anchorMax = Anchor::Center;
     Vec2 pivot{0.5f, 0.5f};
@@ -43,20 +43,20 @@ public:
 
     // Where the element goes in a parent whose rectangle (in the parent's own space) is `parent`.
     struct Placement {
-        Rect local;          // the element's rectangle around its pivot
-        Vec2 pivotInParent;  // the pivot's position in the parent's space
+        Rect local;         // the element's rectangle around its pivot
+        Vec2 pivotInParent; // the pivot's position in the parent's space
     };
     Placement place(const Rect& parent) const;
 
     // Results of the latest layout pass (drawing or input). Transient: stale until the element has been
     // laid out in a frame.
-    Rect rect() const { return rect_; }              // local, around the pivot
-    Rect screenRect() const { return screenRect_; }  // bounding box in pixels, origin top-left
+    Rect rect() const { return rect_; }             // local, around the pivot
+    Rect screenRect() const { return screenRect_; } // bounding box in pixels, origin top-left
 
-private:
+  private:
     friend struct LayoutAccess;
     Rect rect_;
     Rect screenRect_;
 };
 
-}  // namespace engine::ui
+} // namespace engine::ui

@@ -8,18 +8,19 @@
 // counts. Shrinking to fit searches the font scale in whole percent.
 #include "engine/ui/RichText.h"
 
+#include "engine/ui/TextMeasurer.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-
-#include "engine/ui/TextMeasurer.h"
 
 namespace engine::ui {
 
 namespace {
 
 bool sameStyle(const TextSpan& a, const TextSpan& b) {
-    return a.size == b.size && a.bold == b.bold && a.hasColor == b.hasColor && (!a.hasColor || a.color == b.color);
+    return a.size == b.size && a.bold == b.bold && a.hasColor == b.hasColor &&
+           (!a.hasColor || a.color == b.color);
 }
 
 int hexDigit(char c) {
@@ -90,12 +91,13 @@ struct Markup {
         if (body.starts_with("color=#") && parseHexColor(body.substr(7), c))
             return apply ? (colors.push_back(c), n) : n;
         float size = 0.0f;
-        if (body.starts_with("size=") && parseSize(body.substr(5), size)) return apply ? (sizes.push_back(size), n) : n;
+        if (body.starts_with("size=") && parseSize(body.substr(5), size))
+            return apply ? (sizes.push_back(size), n) : n;
         return 0;
     }
 };
 
-}  // namespace
+} // namespace
 
 std::vector<TextSpan> parseRichText(std::string_view text, float baseSize, bool baseBold) {
     Markup m;
@@ -124,7 +126,8 @@ std::vector<TextSpan> parseRichText(std::string_view text, float baseSize, bool 
 
 std::string stripRichText(std::string_view text) {
     std::string out;
-    for (const TextSpan& s : parseRichText(text, 1.0f, false)) out += s.text;
+    for (const TextSpan& s : parseRichText(text, 1.0f, false))
+        out += s.text;
     return out;
 }
 
@@ -192,7 +195,8 @@ std::vector<Token> tokenize(const std::vector<TextSpan>& spans) {
                 continue;
             }
             bool wide = isWideCharacter(c);
-            if (!word.pieces.empty() && (prevWide || wide) && !noBreakBefore(c) && !noBreakAfter(prev)) flushWord();
+            if (!word.pieces.empty() && (prevWide || wide) && !noBreakBefore(c) && !noBreakAfter(prev))
+                flushWord();
             appendTo(word.pieces, s, bytes);
             prev = c;
             prevWide = wide;
@@ -203,7 +207,7 @@ std::vector<Token> tokenize(const std::vector<TextSpan>& spans) {
 }
 
 class Layouter {
-public:
+  public:
     Layouter(const std::vector<TextSpan>& spans, const TextLayoutOptions& o, TextMeasurer& m, float scale)
         : spans_(spans), options_(o), measurer_(m), scale_(scale) {}
 
@@ -255,18 +259,20 @@ public:
         return std::move(layout_);
     }
 
-private:
+  private:
     const TextSpan& span(int i) const { return spans_[static_cast<std::size_t>(i)]; }
     float measureText(int s, std::string_view text) {
         return measurer_.width(text, span(s).size * scale_, span(s).bold, options_.font);
     }
     float measure(const std::vector<Piece>& pieces) {
         float w = 0.0f;
-        for (const Piece& p : pieces) w += measureText(p.span, p.text);
+        for (const Piece& p : pieces)
+            w += measureText(p.span, p.text);
         return w;
     }
     void place(const std::vector<Piece>& pieces) {
-        for (const Piece& p : pieces) appendTo(line_, p.span, p.text);
+        for (const Piece& p : pieces)
+            appendTo(line_, p.span, p.text);
     }
     void placeByCharacters(const std::vector<Piece>& pieces, float limit) {
         for (const Piece& p : pieces) {
@@ -318,12 +324,14 @@ private:
 };
 
 bool fitsBox(const TextLayout& l, const TextLayoutOptions& o) {
-    return (o.maxWidth <= 0.0f || l.width <= o.maxWidth + 1e-3f) && (o.maxHeight <= 0.0f || l.height <= o.maxHeight + 1e-3f);
+    return (o.maxWidth <= 0.0f || l.width <= o.maxWidth + 1e-3f) &&
+           (o.maxHeight <= 0.0f || l.height <= o.maxHeight + 1e-3f);
 }
 
-}  // namespace
+} // namespace
 
-TextLayout layoutText(const std::vector<TextSpan>& spans, const TextLayoutOptions& options, TextMeasurer& measurer) {
+TextLayout layoutText(const std::vector<TextSpan>& spans, const TextLayoutOptions& options,
+                      TextMeasurer& measurer) {
     const std::vector<Token> tokens = tokenize(spans);
     auto at = [&](int percent) {
         TextLayout l = Layouter(spans, options, measurer, static_cast<float>(percent) / 100.0f).run(tokens);
@@ -335,7 +343,7 @@ TextLayout layoutText(const std::vector<TextSpan>& spans, const TextLayoutOption
     int lo = std::clamp(static_cast<int>(options.minScale * 100.0f + 0.5f), 1, 100);
     TextLayout smallest = at(lo);
     if (!smallest.fits) return smallest;
-    int hi = 100;  // lo fits, hi does not
+    int hi = 100; // lo fits, hi does not
     while (hi - lo > 1) {
         int mid = (lo + hi) / 2;
         TextLayout l = at(mid);
@@ -349,4 +357,4 @@ TextLayout layoutText(const std::vector<TextSpan>& spans, const TextLayoutOption
     return smallest;
 }
 
-}  // namespace engine::ui
+} // namespace engine::ui

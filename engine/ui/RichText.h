@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/core/Math.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/core/Math.h"
 
 namespace engine::ui {
 
@@ -15,7 +15,7 @@ struct TextSpan {
     std::string text;
     float size = 0.0f;
     bool bold = false;
-    bool hasColor = false;  // false: the label's colour
+    bool hasColor = false; // false: the label's colour
     Color color = Color::white();
 };
 
@@ -31,7 +31,7 @@ enum class VAlign : std::uint8_t { Top, Middle, Bottom };
 
 struct TextRun {
     std::string text;
-    float x = 0.0f;  // left edge, from the line's left edge
+    float x = 0.0f; // left edge, from the line's left edge
     float width = 0.0f;
     float size = 0.0f;
     bool bold = false;
@@ -42,30 +42,31 @@ struct TextRun {
 struct TextLine {
     std::vector<TextRun> runs;
     float width = 0.0f;
-    float height = 0.0f;  // tallest run times the line spacing
+    float height = 0.0f; // tallest run times the line spacing
 };
 
 struct TextLayout {
     std::vector<TextLine> lines;
-    float width = 0.0f;   // widest line
-    float height = 0.0f;  // sum of the line heights
-    float scale = 1.0f;   // font scale chosen by shrinking to fit (1 when it fits as is)
-    bool fits = true;     // false when even the smallest size overflows the box
+    float width = 0.0f;  // widest line
+    float height = 0.0f; // sum of the line heights
+    float scale = 1.0f;  // font scale chosen by shrinking to fit (1 when it fits as is)
+    bool fits = true;    // false when even the smallest size overflows the box
 };
 
 struct TextLayoutOptions {
-    float maxWidth = 0.0f;   // box width; 0 or less: unlimited
-    bool wrap = true;        // break lines to stay within maxWidth (else only shrinking respects it)
-    float maxHeight = 0.0f;  // box height for shrinking; 0 or less: unlimited
+    float maxWidth = 0.0f;  // box width; 0 or less: unlimited
+    bool wrap = true;       // break lines to stay within maxWidth (else only shrinking respects it)
+    float maxHeight = 0.0f; // box height for shrinking; 0 or less: unlimited
     float lineSpacing = 1.0f;
     bool shrinkToFit = false;
-    float minScale = 0.5f;  // smallest font scale shrinking may choose
+    float minScale = 0.5f; // smallest font scale shrinking may choose
     std::string font;
 };
 
 // Lays spans out in lines: breaks at spaces and between CJK characters (never before closing punctuation),
 // splits words longer than the width by characters, and honours '\n'. With shrinkToFit the font scale is
 // the largest (within 1% steps) at which the text fits maxWidth x maxHeight.
-TextLayout layoutText(const std::vector<TextSpan>& spans, const TextLayoutOptions& options, TextMeasurer& measurer);
+TextLayout layoutText(const std::vector<TextSpan>& spans, const TextLayoutOptions& options,
+                      TextMeasurer& measurer);
 
-}  // namespace engine::ui
+} // namespace engine::ui

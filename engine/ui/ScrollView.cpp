@@ -1,10 +1,10 @@
 #include "engine/ui/ScrollView.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/core/Engine.h"
 #include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace engine::ui {
 
@@ -33,7 +33,9 @@ void ScrollView::drag(float offset, float realDt) {
     dragging_ = true;
 }
 
-void ScrollView::release() { dragging_ = false; }
+void ScrollView::release() {
+    dragging_ = false;
+}
 
 void ScrollView::update() {
     if (content != nullptr && content->anchoredPosition().y != offset_) setOffset(offset_);
@@ -45,4 +47,4 @@ void ScrollView::update() {
     if (std::fabs(velocity_) < 1.0f || offset_ == before) velocity_ = 0.0f;
 }
 
-}  // namespace engine::ui
+} // namespace engine::ui

@@ -10,20 +10,20 @@ class RectTransform;
 // offset is how far it has been pulled up, between 0 and (content height - viewport height). The viewport
 // clips its children. A press on a button inside that turns into a drag stops being a press.
 class ScrollView : public Component {
-public:
+  public:
     RectTransform* content = nullptr;
-    float dragThreshold = 24.0f;    // reference units the finger moves before a press becomes a drag
+    float dragThreshold = 24.0f; // reference units the finger moves before a press becomes a drag
     bool inertia = true;
-    float decelerationRate = 0.135f;  // fraction of the speed left after one second
+    float decelerationRate = 0.135f; // fraction of the speed left after one second
 
     float offset() const { return offset_; }
     void setOffset(float offset);
     float maxOffset() const;
 
     void awake() override;
-    void update() override;  // inertia, on real time so lists scroll in a paused game too
+    void update() override; // inertia, on real time so lists scroll in a paused game too
 
-private:
+  private:
     friend struct PointerAccess;
     void drag(float offset, float realDt);
     void release();
@@ -32,4 +32,4 @@ private:
     bool dragging_ = false;
 };
 
-}  // namespace engine::ui
+} // namespace engine::ui

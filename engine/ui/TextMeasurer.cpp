@@ -11,13 +11,19 @@ TextMeasurer* g_measurer = nullptr;
 std::uint32_t g_generation = 1;
 std::string g_defaultFont;
 
-bool inRange(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
+bool inRange(char32_t c, char32_t lo, char32_t hi) {
+    return c >= lo && c <= hi;
+}
 
-}  // namespace
+} // namespace
 
 char32_t decodeUtf8At(std::string_view s, std::size_t& i) {
     auto lead = static_cast<unsigned char>(s[i]);
-    std::size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 4;
+    std::size_t extra = lead < 0x80           ? 0
+                        : (lead >> 5) == 0x6  ? 1
+                        : (lead >> 4) == 0xE  ? 2
+                        : (lead >> 3) == 0x1E ? 3
+                                              : 4;
     char32_t c = lead & (0x7F >> extra);
     bool ok = extra < 4 && i + extra < s.size();
     for (std::size_t k = 1; ok && k <= extra; ++k) {
@@ -52,14 +58,20 @@ void installTextMeasurer(TextMeasurer* measurer) {
     ++g_generation;
 }
 
-TextMeasurer& textMeasurer() { return g_measurer != nullptr ? *g_measurer : g_fixed; }
-std::uint32_t textMeasurerGeneration() { return g_generation; }
+TextMeasurer& textMeasurer() {
+    return g_measurer != nullptr ? *g_measurer : g_fixed;
+}
+std::uint32_t textMeasurerGeneration() {
+    return g_generation;
+}
 
 void setDefaultFont(std::string_view family) {
     if (g_defaultFont == family) return;
     g_defaultFont = std::string(family);
-    ++g_generation;  // widths depend on the face
+    ++g_generation; // widths depend on the face
 }
-const std::string& defaultFont() { return g_defaultFont; }
+const std::string& defaultFont() {
+    return g_defaultFont;
+}
 
-}  // namespace engine::ui
+} // namespace engine::ui

@@ -9,7 +9,7 @@ namespace engine::ui {
 // Widths of text runs, so that labels are wrapped and fitted without a renderer. The platform installs
 // one backed by its fonts; without one, a fixed-advance measurer keeps headless runs deterministic.
 class TextMeasurer {
-public:
+  public:
     virtual ~TextMeasurer() = default;
     // Width of one line of UTF-8 text drawn `lineHeight` tall, in the units of lineHeight. `font` is the
     // preferred family (may be empty).
@@ -19,7 +19,7 @@ public:
 // Every character advances by a fixed fraction of the line height: `narrow` for most, `wide` for CJK
 // and other full-width characters. Bold adds boldExtra per character.
 class FixedAdvanceMeasurer : public TextMeasurer {
-public:
+  public:
     float narrow = 0.5f;
     float wide = 1.0f;
     float boldExtra = 0.05f;
@@ -38,7 +38,7 @@ void setDefaultFont(std::string_view family);
 const std::string& defaultFont();
 
 // UTF-8 helpers shared by the layout and the measurers.
-char32_t decodeUtf8At(std::string_view s, std::size_t& i);  // advances i past one code point
-bool isWideCharacter(char32_t c);  // CJK ideographs, kana, hangul, full-width forms
+char32_t decodeUtf8At(std::string_view s, std::size_t& i); // advances i past one code point
+bool isWideCharacter(char32_t c);                          // CJK ideographs, kana, hangul, full-width forms
 
-}  // namespace engine::ui
+} // namespace engine::ui

@@ -14,10 +14,6 @@
 // stay the game's, even when they slide over a button.
 #include "engine/ui/UiSystem.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
-
 #include "engine/core/Engine.h"
 #include "engine/render/RenderFrame.h"
 #include "engine/ui/Button.h"
@@ -27,6 +23,10 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/TextMeasurer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace engine::ui {
 
@@ -57,8 +57,8 @@ struct Node {
     float alpha = 1.0f;
     bool interactable = true;
     bool blocks = true;
-    int clip = -1;       // the clip this element is drawn and hit in
-    int childClip = -1;  // the clip its children get
+    int clip = -1;      // the clip this element is drawn and hit in
+    int childClip = -1; // the clip its children get
     int parent = -1;
 };
 
@@ -70,14 +70,14 @@ struct Layout {
     std::vector<ClipRect> clips;
 };
 
-template <typename T>
-T* enabledComponent(const GameObject& o) {
+template <typename T> T* enabledComponent(const GameObject& o) {
     T* c = o.getComponent<T>();
     return c != nullptr && c->enabled() ? c : nullptr;
 }
 
 Rect pixelBounds(const Affine2& m, const Rect& r) {
-    Vec2 corners[4] = {m.apply(r.min()), m.apply({r.x + r.width, r.y}), m.apply(r.max()), m.apply({r.x, r.y + r.height})};
+    Vec2 corners[4] = {m.apply(r.min()), m.apply({r.x + r.width, r.y}), m.apply(r.max()),
+                       m.apply({r.x, r.y + r.height})};
     Vec2 lo = corners[0], hi = corners[0];
     for (Vec2 c : corners) {
         lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
@@ -92,7 +92,9 @@ ClipRect intersect(const ClipRect& a, const ClipRect& b) {
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-bool inside(const ClipRect& c, Vec2 p) { return p.x >= c.x && p.y >= c.y && p.x <= c.x + c.width && p.y <= c.y + c.height; }
+bool inside(const ClipRect& c, Vec2 p) {
+    return p.x >= c.x && p.y >= c.y && p.x <= c.x + c.width && p.y <= c.y + c.height;
+}
 
 // `root` is the canvas's own rectangle when visiting the canvas object, else null.
 void visit(Layout& L, GameObject& o, int parent, const Rect* root) {
@@ -121,7 +123,7 @@ void visit(Layout& L, GameObject& o, int parent, const Rect* root) {
             if (auto* b = o.getComponent<Button>(); b != nullptr && b->isPressed()) k = b->pressedScale;
             toParent = Affine2::trs(p.pivotInParent, o.transform().localRotation(), {s.x * k, s.y * k});
         } else {
-            n.local = up.local;  // a plain object is a container the size of its parent
+            n.local = up.local; // a plain object is a container the size of its parent
         }
         n.toCanvas = up.toCanvas * toParent;
     }
@@ -142,7 +144,8 @@ void visit(Layout& L, GameObject& o, int parent, const Rect* root) {
     }
     const int index = static_cast<int>(L.nodes.size());
     L.nodes.push_back(n);
-    for (Transform* child : o.transform().children()) visit(L, child->gameObject(), index, nullptr);
+    for (Transform* child : o.transform().children())
+        visit(L, child->gameObject(), index, nullptr);
 }
 
 Layout layoutCanvas(Canvas& canvas, Vec2 screen) {
@@ -175,8 +178,7 @@ int hitTest(const Layout& L, Vec2 px) {
     return -1;
 }
 
-template <typename T>
-T* nearest(const Layout& L, int i, int* at = nullptr) {
+template <typename T> T* nearest(const Layout& L, int i, int* at = nullptr) {
     for (; i >= 0; i = L.nodes[static_cast<std::size_t>(i)].parent)
         if (T* t = enabledComponent<T>(*L.nodes[static_cast<std::size_t>(i)].object)) {
             if (at != nullptr) *at = i;
@@ -189,7 +191,8 @@ T* nearest(const Layout& L, int i, int* at = nullptr) {
 Button* pressableAt(const Layout& L, int hit) {
     int at = -1;
     Button* b = nearest<Button>(L, hit, &at);
-    if (b == nullptr || !b->interactable || !L.nodes[static_cast<std::size_t>(at)].interactable) return nullptr;
+    if (b == nullptr || !b->interactable || !L.nodes[static_cast<std::size_t>(at)].interactable)
+        return nullptr;
     return b;
 }
 
@@ -198,7 +201,8 @@ std::vector<Canvas*> activeCanvases(Engine& engine) {
     std::vector<Canvas*> out;
     for (Canvas* c : engine.findObjectsOfType<Canvas>())
         if (c->enabled()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;
 }
 
@@ -249,8 +253,8 @@ void drawLabel(Label& label, const Node& n, std::int32_t order, RenderFrame& fra
     }
 }
 
-void drawImage(const Image& image, const Node& n, Color tint, std::int32_t order, const SpriteCatalogue& sprites,
-               RenderFrame& frame) {
+void drawImage(const Image& image, const Node& n, Color tint, std::int32_t order,
+               const SpriteCatalogue& sprites, RenderFrame& frame) {
     Color c = image.color * tint;
     c.a *= n.alpha;
     if (c.a <= 0.0f || n.local.width <= 0.0f || n.local.height <= 0.0f) return;
@@ -278,16 +282,18 @@ void drawCanvas(const Layout& L, const SpriteCatalogue& sprites, RenderFrame& fr
     const std::int32_t order = L.canvas->sortingOrder;
     std::vector<std::int32_t> clipIndex;
     clipIndex.reserve(L.clips.size());
-    for (const ClipRect& c : L.clips) clipIndex.push_back(frame.addClip(c));
+    for (const ClipRect& c : L.clips)
+        clipIndex.push_back(frame.addClip(c));
     std::vector<Tint> tints;
     for (const Node& n : L.nodes) {
         if (n.alpha <= 0.0f) continue;
         frame.activeClip = n.clip >= 0 ? clipIndex[static_cast<std::size_t>(n.clip)] : -1;
         if (auto* b = enabledComponent<Button>(*n.object)) {
-            const Image* target = b->targetGraphic != nullptr ? b->targetGraphic : n.object->getComponent<Image>();
+            const Image* target =
+                b->targetGraphic != nullptr ? b->targetGraphic : n.object->getComponent<Image>();
             Color tint = !(b->interactable && n.interactable) ? b->disabledColor
-                         : b->isPressed()                      ? b->pressedColor
-                                                               : b->normalColor;
+                         : b->isPressed()                     ? b->pressedColor
+                                                              : b->normalColor;
             if (target != nullptr) tints.push_back({target, tint});
         }
         for (const auto& comp : n.object->components()) {
@@ -305,16 +311,17 @@ void drawCanvas(const Layout& L, const SpriteCatalogue& sprites, RenderFrame& fr
     frame.activeClip = -1;
 }
 
-}  // namespace
+} // namespace
 
 void appendUi(Engine& engine, RenderFrame& frame) {
     Vec2 screen = engine.input().screenSize();
-    for (Canvas* c : activeCanvases(engine)) drawCanvas(layoutCanvas(*c, screen), engine.sprites(), frame);
+    for (Canvas* c : activeCanvases(engine))
+        drawCanvas(layoutCanvas(*c, screen), engine.sprites(), frame);
 }
 
 void processPointer(Engine& engine) {
     std::vector<Canvas*> canvases = activeCanvases(engine);
-    std::reverse(canvases.begin(), canvases.end());  // topmost first
+    std::reverse(canvases.begin(), canvases.end()); // topmost first
     const long long frame = engine.time().frameCount;
     std::vector<Canvas*> pending;
     for (Canvas* c : canvases)
@@ -326,7 +333,8 @@ void processPointer(Engine& engine) {
     const float realDt = engine.time().unscaledDeltaTime;
     std::vector<Layout> layouts;
     layouts.reserve(pending.size());
-    for (Canvas* c : pending) layouts.push_back(layoutCanvas(*c, input.screenSize()));
+    for (Canvas* c : pending)
+        layouts.push_back(layoutCanvas(*c, input.screenSize()));
     std::vector<WeakRef<Button>> clicks;
 
     auto held = [&](std::int64_t id) {
@@ -345,14 +353,16 @@ void processPointer(Engine& engine) {
         if (const TouchPoint* t = findTouch(touches, p.id)) {
             p.lastPx = t->position;
             ScrollView* scroll = p.scroll.get();
-            if (scroll != nullptr && !p.dragging && distance(p.lastPx, p.pressPx) > scroll->dragThreshold * L.scale) {
+            if (scroll != nullptr && !p.dragging &&
+                distance(p.lastPx, p.pressPx) > scroll->dragThreshold * L.scale) {
                 p.dragging = true;
                 if (Button* b = p.button.get()) PointerAccess::setPressed(*b, false);
                 p.button.reset();
             }
             if (scroll != nullptr && p.dragging)
                 PointerAccess::drag(*scroll, p.scrollStart + (p.pressPx.y - p.lastPx.y) / L.scale, realDt);
-            if (Button* b = p.button.get()) PointerAccess::setPressed(*b, pressableAt(L, hitTest(L, p.lastPx)) == b);
+            if (Button* b = p.button.get())
+                PointerAccess::setPressed(*b, pressableAt(L, hitTest(L, p.lastPx)) == b);
             continue;
         }
         if (Button* b = p.button.get()) {
@@ -395,7 +405,8 @@ void processPointer(Engine& engine) {
     for (Canvas* c : pending) {
         std::vector<std::int64_t>& seen = PointerAccess::seen(*c);
         seen.clear();
-        for (const TouchPoint& t : touches) seen.push_back(t.id);
+        for (const TouchPoint& t : touches)
+            seen.push_back(t.id);
         PointerAccess::seenValid(*c) = true;
         PointerAccess::processedFrame(*c) = frame;
     }
@@ -421,7 +432,8 @@ bool pointerOverUi(Engine& engine) {
 
 int gameTouchCount(Engine& engine) {
     int n = 0;
-    for (const TouchPoint& t : engine.input().snapshot().touches) n += touchConsumed(engine, t.id) ? 0 : 1;
+    for (const TouchPoint& t : engine.input().snapshot().touches)
+        n += touchConsumed(engine, t.id) ? 0 : 1;
     return n;
 }
 
@@ -435,4 +447,4 @@ GameObject* elementAt(Engine& engine, Vec2 pixel) {
     return nullptr;
 }
 
-}  // namespace engine::ui
+} // namespace engine::ui

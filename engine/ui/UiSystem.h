@@ -4,15 +4,15 @@
 // pointer. Game code asks here whether a finger belongs to the interface, so that pressing a button is
 // not also a finger on the game.
 
-#include <cstdint>
-
 #include "engine/core/Math.h"
+
+#include <cstdint>
 
 namespace engine {
 class Engine;
 class GameObject;
 struct RenderFrame;
-}  // namespace engine
+} // namespace engine
 
 namespace engine::ui {
 
@@ -34,4 +34,4 @@ int gameTouchCount(Engine& engine);
 // The topmost element at a pixel that takes touches (nullptr: none; the touch would reach the game).
 GameObject* elementAt(Engine& engine, Vec2 pixel);
 
-}  // namespace engine::ui
+} // namespace engine::ui

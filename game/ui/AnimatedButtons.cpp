@@ -1,8 +1,8 @@
 #include "game/ui/AnimatedButtons.h"
 
-#include <cmath>
-
 #include "engine/core/Engine.h"
+
+#include <cmath>
 
 void AnimatedScaleButton::start() {
     if (startSmall) {
@@ -28,7 +28,9 @@ void AnimatedRotationButton::update() {
     num += rotateSpeed;
 }
 
-void AnimatedWiggle::start() { _startPosition = transform().localPosition(); }
+void AnimatedWiggle::start() {
+    _startPosition = transform().localPosition();
+}
 
 void AnimatedWiggle::update() {
     _progress += speed * time().deltaTime;

@@ -7,7 +7,7 @@
 #include "engine/core/Math.h"
 
 class AnimatedScaleButton : public engine::Component {
-public:
+  public:
     float num = 0.0f;
     float scaleAmmount = 0.05f;
     float scaleSpeed = 0.125f;
@@ -26,7 +26,7 @@ public:
 };
 
 class AnimatedRotationButton : public engine::Component {
-public:
+  public:
     float num = 0.0f;
     float rotationAmmount = 10.0f;
     float rotateSpeed = 0.1f;
@@ -37,16 +37,16 @@ public:
 };
 
 class AnimatedWiggle : public engine::Component {
-public:
+  public:
     engine::Vec2 radius{0.1f, 0.1f};
-    float speed = 1.0f;  // radians per second
+    float speed = 1.0f; // radians per second
     bool useHorizontal = true;
     bool useVertical = true;
 
     void start() override;
     void update() override;
 
-private:
+  private:
     engine::Vec3 _startPosition{};
     float _progress = 0.0f;
 };

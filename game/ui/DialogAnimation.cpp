@@ -1,24 +1,28 @@
 #include "game/ui/DialogAnimation.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/core/Engine.h"
 #include "engine/ui/Graphics.h"
 #include "game/core/ExtensionMethods.h"
+
+#include <algorithm>
+#include <cmath>
 
 void DialogAnimation::takeGroup() {
     if (canvasGroup == nullptr) canvasGroup = getComponent<engine::ui::CanvasGroup>();
     if (canvasGroup == nullptr) canvasGroup = &gameObject().addComponent<engine::ui::CanvasGroup>();
 }
 
-float DialogAnimation::alpha() const { return canvasGroup != nullptr ? canvasGroup->alpha : 1.0f; }
+float DialogAnimation::alpha() const {
+    return canvasGroup != nullptr ? canvasGroup->alpha : 1.0f;
+}
 
 void DialogAnimation::setAlpha(float a) {
     if (canvasGroup != nullptr) canvasGroup->alpha = a;
 }
 
-void DialogAnimation::awake() { takeGroup(); }
+void DialogAnimation::awake() {
+    takeGroup();
+}
 
 void DialogAnimation::start() {
     takeGroup();
@@ -111,7 +115,7 @@ void ExtensionMethods::EnableWithAnimation(engine::GameObject* dialog, bool useD
     if (auto* d = dialog->getComponent<DialogAnimation>())
         d->EnableWithAnimation(useDeltaTime, scale);
     else
-        dialog->setActive(true);  // a dialog without the animation still has to show
+        dialog->setActive(true); // a dialog without the animation still has to show
 }
 
 void ExtensionMethods::DisableWithAnimation(engine::GameObject* dialog) {

@@ -8,23 +8,23 @@ class GameObject;
 namespace ui {
 class CanvasGroup;
 }
-}  // namespace engine
+} // namespace engine
 
 // Pops a dialog in (fades in while its scale overshoots and settles) and shrinks it out, on real time so
 // dialogs move while the game is paused. Remembers the dialog that opened last, for the back key. On the
 // loading dialog, reloads the game scene once the pop-in has finished.
 class DialogAnimation : public engine::Component {
-public:
+  public:
     engine::ui::CanvasGroup* canvasGroup = nullptr;
-    bool isEnabled = false;  // opening or open
+    bool isEnabled = false; // opening or open
     float alphaSpeed = 0.06f;
-    float animationSpeed = 0.04f;  // scale step when closing
-    float NORMAL_SCALE = 1.1f;     // peak of the pop-in
+    float animationSpeed = 0.04f; // scale step when closing
+    float NORMAL_SCALE = 1.1f;    // peak of the pop-in
     float actualNormalScale = 1.0f;
     float SCALE_SPEED = 0.1f;
-    float dt = 0.0f;  // phase of the pop-in
+    float dt = 0.0f; // phase of the pop-in
     bool passedScale = false;
-    bool paused = false;  // the pop-in has finished
+    bool paused = false; // the pop-in has finished
     bool mUseDelta = true;
     float timeSinceEnabled = 0.0f;
     float delaySeconds = 0.0f;
@@ -47,7 +47,7 @@ public:
     void start() override;
     void update() override;
 
-private:
+  private:
     void takeGroup();
     float alpha() const;
     void setAlpha(float a);

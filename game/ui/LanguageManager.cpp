@@ -1,9 +1,9 @@
 #include "game/ui/LanguageManager.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/log/Log.h"
 #include "game/ui/StringTables.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 constexpr std::string_view kTag = "Localization";
@@ -28,19 +28,24 @@ void LanguageManager::reset() {
     loads_ = 0;
 }
 
-void LanguageManager::reportOnce(const std::string& culture, const std::string& what, const std::string& line) {
+void LanguageManager::reportOnce(const std::string& culture, const std::string& what,
+                                 const std::string& line) {
     if (reported_.insert({culture, what}).second) engine::log::warn(kTag, "{}", line);
 }
 
-LanguageManager::Table LanguageManager::parse(const std::string& culture, const std::string& document, bool report) {
+LanguageManager::Table LanguageManager::parse(const std::string& culture, const std::string& document,
+                                              bool report) {
     Table t;
     nlohmann::json j = nlohmann::json::parse(document, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("strings") || !j["strings"].is_object()) {
-        if (report) reportOnce(culture, "", "the string table of " + culture + " is not valid JSON of strings; using English");
+        if (report)
+            reportOnce(culture, "",
+                       "the string table of " + culture + " is not valid JSON of strings; using English");
         return t;
     }
     t.present = true;
-    if (j.contains("englishName") && j["englishName"].is_string()) t.englishName = j["englishName"].get<std::string>();
+    if (j.contains("englishName") && j["englishName"].is_string())
+        t.englishName = j["englishName"].get<std::string>();
     for (auto& [key, value] : j["strings"].items())
         if (value.is_string() && !value.get<std::string>().empty()) t.strings[key] = value.get<std::string>();
     return t;
@@ -57,11 +62,14 @@ const LanguageManager::Table& LanguageManager::table(const std::string& culture)
     return tables_.emplace(culture, std::move(t)).first->second;
 }
 
-bool LanguageManager::hasTable(const std::string& culture) { return table(culture).present; }
+bool LanguageManager::hasTable(const std::string& culture) {
+    return table(culture).present;
+}
 
 std::vector<std::string> LanguageManager::keys(const std::string& culture) {
     std::vector<std::string> out;
-    for (const auto& [key, value] : table(culture).strings) out.push_back(key);
+    for (const auto& [key, value] : table(culture).strings)
+        out.push_back(key);
     return out;
 }
 
@@ -86,7 +94,8 @@ std::string LanguageManager::CurrentCultureEnglishName() const {
 std::string LanguageManager::GetTextValue(const std::string& key) {
     const Table& t = table(current_);
     if (auto it = t.strings.find(key); it != t.strings.end()) return it->second;
-    if (t.present) reportOnce(current_, key, "no text for \"" + key + "\" in " + current_ + "; using English");
+    if (t.present)
+        reportOnce(current_, key, "no text for \"" + key + "\" in " + current_ + "; using English");
     if (current_ != kEnglish) {
         const Table& en = table(kEnglish);
         if (auto it = en.strings.find(key); it != en.strings.end()) return it->second;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Lifetime.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -7,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Lifetime.h"
-
 class StringTableSource;
 
 // The string-table package: loads a culture's table from a source, answers keys from it, and tells its
 // listeners when a language has been loaded. A missing key, or a missing or broken table, falls back to
 // the English table (then to the built-in English table), with one log line per culture and key.
 class LanguageManager {
-public:
+  public:
     static LanguageManager& Instance();
 
     void setSource(std::shared_ptr<StringTableSource> source);
@@ -44,7 +44,7 @@ public:
 
     static constexpr const char* kEnglish = "en-US";
 
-private:
+  private:
     struct Table {
         bool present = false;
         std::string englishName;

@@ -1,9 +1,5 @@
 #include "game/ui/LocalizationManager.h"
 
-#include <algorithm>
-#include <cctype>
-#include <vector>
-
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/ui/TextMeasurer.h"
@@ -11,18 +7,24 @@
 #include "game/ui/LanguageManager.h"
 #include "game/ui/StringTables.h"
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 namespace {
 
 constexpr std::string_view kTag = "Localization";
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
 bool isAlpha(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
 }
 
 SystemLanguage languageOf(const std::string& code, const std::string& script, const std::string& region) {
@@ -45,7 +47,7 @@ SystemLanguage languageOf(const std::string& code, const std::string& script, co
     return SystemLanguage::Other;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<DeviceLocale> parseLocale(std::string_view name) {
     // Drop an encoding or modifier ("pt_BR.UTF-8", "de_DE@euro").
@@ -58,11 +60,13 @@ std::optional<DeviceLocale> parseLocale(std::string_view name) {
         parts.push_back(lower(name.substr(start, end - start)));
         start = end + 1;
     }
-    if (parts.empty() || parts[0].size() < 2 || parts[0].size() > 3 || !isAlpha(parts[0])) return std::nullopt;
+    if (parts.empty() || parts[0].size() < 2 || parts[0].size() > 3 || !isAlpha(parts[0]))
+        return std::nullopt;
     std::string script, region;
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string& p = parts[i];
-        bool digits = !p.empty() && std::all_of(p.begin(), p.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+        bool digits = !p.empty() &&
+                      std::all_of(p.begin(), p.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
         if (p == "chs" || p == "cht" || (p.size() == 4 && isAlpha(p)))
             script = p;
         else if ((p.size() == 2 && isAlpha(p)) || (p.size() == 3 && digits))
@@ -73,7 +77,8 @@ std::optional<DeviceLocale> parseLocale(std::string_view name) {
     DeviceLocale l;
     l.language = languageOf(parts[0], script, region);
     std::string upper = region;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     l.precise = region.empty() ? parts[0] : parts[0] + "_" + upper;
     return l;
 }
@@ -82,23 +87,36 @@ void LocalizationManager::setTableSource(std::shared_ptr<StringTableSource> sour
     LanguageManager::Instance().setSource(std::move(source));
 }
 
-std::string LocalizationManager::localize(const std::string& key) { return LanguageManager::Instance().GetTextValue(key); }
+std::string LocalizationManager::localize(const std::string& key) {
+    return LanguageManager::Instance().GetTextValue(key);
+}
 
 std::string LocalizationManager::cultureFor(const DeviceLocale& locale) {
     switch (locale.language) {
-    case SystemLanguage::French: return "fr";
-    case SystemLanguage::German: return "de";
-    case SystemLanguage::Italian: return "it";
-    case SystemLanguage::Japanese: return "ja";
-    case SystemLanguage::Korean: return "ko";
-    case SystemLanguage::Portuguese: return locale.precise == "pt_BR" ? "pt-BR" : "en-US";
-    case SystemLanguage::Russian: return "ru-RU";
-    case SystemLanguage::Spanish: return "es";
-    case SystemLanguage::ChineseSimplified: return "zh-CHS";
-    case SystemLanguage::ChineseTraditional: return "zh-CHT";
+    case SystemLanguage::French:
+        return "fr";
+    case SystemLanguage::German:
+        return "de";
+    case SystemLanguage::Italian:
+        return "it";
+    case SystemLanguage::Japanese:
+        return "ja";
+    case SystemLanguage::Korean:
+        return "ko";
+    case SystemLanguage::Portuguese:
+        return locale.precise == "pt_BR" ? "pt-BR" : "en-US";
+    case SystemLanguage::Russian:
+        return "ru-RU";
+    case SystemLanguage::Spanish:
+        return "es";
+    case SystemLanguage::ChineseSimplified:
+        return "zh-CHS";
+    case SystemLanguage::ChineseTraditional:
+        return "zh-CHT";
     case SystemLanguage::English:
     case SystemLanguage::Chinese:
-    case SystemLanguage::Other: break;
+    case SystemLanguage::Other:
+        break;
     }
     return "en-US";
 }
@@ -107,9 +125,10 @@ void LocalizationManager::resetStatics() {
     instanceRef = nullptr;
     deviceLocale = {};
     LocalFont.clear();
-    for (std::string* s : {&ErrorGooglePlay, &Phase, &Version, &Hours, &Minutes, &Seconds, &Meters, &DoubleJump,
-                           &TripleJump, &QuadrupleJump, &SuperJump, &EarnedExtraLife, &ASingleStar, &TwoStars,
-                           &AllThreeStars, &Score, &ToEarnNextStar, &HighScoreShareClassic, &HighScoreShareTournament})
+    for (std::string* s :
+         {&ErrorGooglePlay, &Phase, &Version, &Hours, &Minutes, &Seconds, &Meters, &DoubleJump, &TripleJump,
+          &QuadrupleJump, &SuperJump, &EarnedExtraLife, &ASingleStar, &TwoStars, &AllThreeStars, &Score,
+          &ToEarnNextStar, &HighScoreShareClassic, &HighScoreShareTournament})
         s->clear();
     LanguageManager::Instance().reset();
     engine::ui::setDefaultFont("");
@@ -162,12 +181,24 @@ void LocalizationManager::OnLanguageLoaded(LanguageManager& manager) {
 
 void LocalizationManager::loadFont() {
     switch (appLanguage()) {
-    case SystemLanguage::Japanese: LocalFont = Japanese; break;
-    case SystemLanguage::Korean: LocalFont = Korean; break;
-    case SystemLanguage::Russian: LocalFont = Cyrillic; break;
-    case SystemLanguage::ChineseSimplified: LocalFont = SimplifiedChinese; break;
-    case SystemLanguage::ChineseTraditional: LocalFont = TraditionalChinese; break;
-    default: LocalFont = ExtendedASCII; break;
+    case SystemLanguage::Japanese:
+        LocalFont = Japanese;
+        break;
+    case SystemLanguage::Korean:
+        LocalFont = Korean;
+        break;
+    case SystemLanguage::Russian:
+        LocalFont = Cyrillic;
+        break;
+    case SystemLanguage::ChineseSimplified:
+        LocalFont = SimplifiedChinese;
+        break;
+    case SystemLanguage::ChineseTraditional:
+        LocalFont = TraditionalChinese;
+        break;
+    default:
+        LocalFont = ExtendedASCII;
+        break;
     }
     engine::ui::setDefaultFont(LocalFont);
 }

@@ -1,25 +1,35 @@
 #pragma once
 
+#include "engine/core/Component.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "engine/core/Component.h"
 
 class LanguageManager;
 class StringTableSource;
 
 // The device's language as the system reports it.
 enum class SystemLanguage {
-    English, French, German, Italian, Japanese, Korean, Portuguese, Russian, Spanish,
-    ChineseSimplified, ChineseTraditional, Chinese,  // Chinese: no script or region to tell which
+    English,
+    French,
+    German,
+    Italian,
+    Japanese,
+    Korean,
+    Portuguese,
+    Russian,
+    Spanish,
+    ChineseSimplified,
+    ChineseTraditional,
+    Chinese, // Chinese: no script or region to tell which
     Other,
 };
 
 struct DeviceLocale {
     SystemLanguage language = SystemLanguage::English;
-    std::string precise = "en_US";  // language and region joined by an underscore
+    std::string precise = "en_US"; // language and region joined by an underscore
 };
 
 // Reads a locale name as systems and people write it: "pt_BR.UTF-8", "pt-BR", "zh-Hant-TW", "zh_CN",
@@ -30,7 +40,7 @@ std::optional<DeviceLocale> parseLocale(std::string_view name);
 // the texts that code composes into the static fields below and names the font for the language's script.
 // One instance lives for the whole app; copies made by scene reloads remove themselves.
 class LocalizationManager : public engine::Component {
-public:
+  public:
     // Composed texts, filled at every language load -------------------------------------------------------
     static inline std::string ErrorGooglePlay;
     static inline std::string Phase;
@@ -49,8 +59,8 @@ public:
     static inline std::string AllThreeStars;
     static inline std::string Score;
     static inline std::string ToEarnNextStar;
-    static inline std::string HighScoreShareClassic;     // format: {0} is the score
-    static inline std::string HighScoreShareTournament;  // format: {0} is the score
+    static inline std::string HighScoreShareClassic;    // format: {0} is the score
+    static inline std::string HighScoreShareTournament; // format: {0} is the score
 
     // Fonts for the scripts (font families); the scene may change them --------------------------------------
     std::string ExtendedASCII = "DejaVu Sans";
@@ -65,13 +75,15 @@ public:
     static inline LocalizationManager* instanceRef = nullptr;
     LanguageManager* languageManager = nullptr;
 
-    // Platform input, set before the first scene loads --------------------------------------------------------
-    // The device's language (the desktop reads it from the system, or from --lang).
+    // Platform input, set before the first scene loads
+    // -------------------------------------------------------- The device's language (the desktop reads it
+    // from the system, or from --lang).
     static inline DeviceLocale deviceLocale;
     // Where the tables come from (none: only the built-in English table).
     static void setTableSource(std::shared_ptr<StringTableSource> source);
 
-    // Operations ---------------------------------------------------------------------------------------------
+    // Operations
+    // ---------------------------------------------------------------------------------------------
     static std::string localize(const std::string& key);
     static SystemLanguage appLanguage() { return deviceLocale.language; }
     // The culture code loaded for a device locale.
@@ -85,6 +97,6 @@ public:
     // Back to a fresh process's state (tests, tools running many games in one process).
     static void resetStatics();
 
-private:
+  private:
     void OnLanguageLoaded(LanguageManager& manager);
 };

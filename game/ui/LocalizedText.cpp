@@ -10,7 +10,9 @@ void LocalizedText::start() {
     refresh();
 }
 
-void LocalizedText::onEnable() { refresh(); }
+void LocalizedText::onEnable() {
+    refresh();
+}
 
 void LocalizedText::refresh() {
     if (key.empty()) return;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <string>
-
 #include "engine/core/Component.h"
+
+#include <string>
 
 // Keeps the Label on its object showing the current language's text for a key (the scene's static labels).
 class LocalizedText : public engine::Component {
-public:
+  public:
     std::string key;
 
     void start() override;

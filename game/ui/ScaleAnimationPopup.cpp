@@ -34,5 +34,6 @@ void ScaleAnimationPopup::update() {
         s.y = before + 0.1f * (normalScale - before);
     }
     transform().setLocalScale(s);
-    if (blendAlpha && canvasGroup != nullptr) canvasGroup->alpha = normalScale != 0.0f ? shown / normalScale : 1.0f;
+    if (blendAlpha && canvasGroup != nullptr)
+        canvasGroup->alpha = normalScale != 0.0f ? shown / normalScale : 1.0f;
 }

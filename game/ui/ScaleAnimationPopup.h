@@ -8,8 +8,8 @@ class CanvasGroup;
 
 // Unrolls a panel vertically after a short real-time delay, fading with it, and rolls it up again.
 class ScaleAnimationPopup : public engine::Component {
-public:
-    float scaleSpeed = 0.085f;  // kept for the scene; the steps below use fixed rates
+  public:
+    float scaleSpeed = 0.085f; // kept for the scene; the steps below use fixed rates
     float timeUntilAppears = 0.5f;
     bool blendAlpha = true;
     float normalScale = 1.0f;

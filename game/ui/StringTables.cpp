@@ -29,7 +29,8 @@ std::filesystem::path findLanguageFolder(const std::filesystem::path& start) {
     if (ec) dir = start;
     for (int depth = 0; depth < 8 && !dir.empty(); ++depth) {
         if (holdsTables(dir / "data" / "lang")) return dir / "data" / "lang";
-        if (holdsTables(dir / "share" / "hoplark" / "data" / "lang")) return dir / "share" / "hoplark" / "data" / "lang";
+        if (holdsTables(dir / "share" / "hoplark" / "data" / "lang"))
+            return dir / "share" / "hoplark" / "data" / "lang";
         std::filesystem::path up = dir.parent_path();
         if (up == dir) break;
         dir = up;

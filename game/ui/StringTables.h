@@ -8,7 +8,7 @@
 // Where the string tables come from. A table is a JSON document:
 //   {"culture": "fr", "englishName": "French", "strings": {"Phase": "Phase", ...}}
 class StringTableSource {
-public:
+  public:
     virtual ~StringTableSource() = default;
     // The document of the culture's table, or nothing when there is none.
     virtual std::optional<std::string> read(const std::string& culture) = 0;
@@ -16,18 +16,18 @@ public:
 
 // Tables as <folder>/<culture>.json.
 class DirectoryStringTables : public StringTableSource {
-public:
+  public:
     explicit DirectoryStringTables(std::filesystem::path folder) : folder_(std::move(folder)) {}
     std::optional<std::string> read(const std::string& culture) override;
     const std::filesystem::path& folder() const { return folder_; }
 
-private:
+  private:
     std::filesystem::path folder_;
 };
 
 // Tables held in memory (tests, tools).
 class MemoryStringTables : public StringTableSource {
-public:
+  public:
     std::map<std::string, std::string> documents;
     std::optional<std::string> read(const std::string& culture) override;
 };

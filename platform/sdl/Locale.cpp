@@ -16,4 +16,4 @@ std::string preferredLocale() {
     return out;
 }
 
-}  // namespace platform::sdl
+} // namespace platform::sdl

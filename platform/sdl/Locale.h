@@ -8,4 +8,4 @@ namespace platform::sdl {
 // SDL_GetPreferredLocales; empty when the system reports none.
 std::string preferredLocale();
 
-}  // namespace platform::sdl
+} // namespace platform::sdl

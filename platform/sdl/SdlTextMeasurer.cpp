@@ -23,4 +23,4 @@ float SdlTextMeasurer::width(std::string_view utf8, float lineHeight, bool bold,
     return perUnit * lineHeight;
 }
 
-}  // namespace platform::sdl
+} // namespace platform::sdl

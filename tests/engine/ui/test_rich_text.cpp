@@ -1,8 +1,7 @@
 #include "engine/ui/RichText.h"
+#include "engine/ui/TextMeasurer.h"
 
 #include <gtest/gtest.h>
-
-#include "engine/ui/TextMeasurer.h"
 
 using namespace engine::ui;
 
@@ -12,13 +11,14 @@ std::vector<std::string> lineTexts(const TextLayout& l) {
     std::vector<std::string> out;
     for (const TextLine& line : l.lines) {
         std::string s;
-        for (const TextRun& r : line.runs) s += r.text;
+        for (const TextRun& r : line.runs)
+            s += r.text;
         out.push_back(s);
     }
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(RichText, ParsesTheTagSubsetAndKeepsEverythingElseLiteral) {
     struct Case {
@@ -32,7 +32,10 @@ TEST(RichText, ParsesTheTagSubsetAndKeepsEverythingElseLiteral) {
         {"x <size=20>big <b>bold</b></size>", {"x ", "big ", "bold"}, {false, false, true}, {10, 20, 20}},
         {"a < b and c > d", {"a < b and c > d"}, {false}, {10}},
         {"</b>unopened</size>", {"</b>unopened</size>"}, {false}, {10}},
-        {"<size=-3>bad</size><color=#12>x</color>", {"<size=-3>bad</size><color=#12>x</color>"}, {false}, {10}},
+        {"<size=-3>bad</size><color=#12>x</color>",
+         {"<size=-3>bad</size><color=#12>x</color>"},
+         {false},
+         {10}},
         {"<b><b>two</b>deep</b>", {"twodeep"}, {true}, {10}},
     };
     for (const Case& c : cases) {
@@ -53,7 +56,7 @@ TEST(RichText, ParsesTheTagSubsetAndKeepsEverythingElseLiteral) {
 }
 
 TEST(RichText, WrapsAtSpacesAndBetweenCjkCharactersButNeverBeforeClosingPunctuation) {
-    FixedAdvanceMeasurer m;  // 0.5 per narrow character, 1 per wide one, at line height 10: 5 and 10
+    FixedAdvanceMeasurer m; // 0.5 per narrow character, 1 per wide one, at line height 10: 5 and 10
     struct Case {
         const char* text;
         float width;
@@ -63,16 +66,17 @@ TEST(RichText, WrapsAtSpacesAndBetweenCjkCharactersButNeverBeforeClosingPunctuat
         {"hello world foo", 55.0f, {"hello world", "foo"}},
         {"hello world foo", 1000.0f, {"hello world foo"}},
         {"one\ntwo three", 1000.0f, {"one", "two three"}},
-        {"abcdefghij", 30.0f, {"abcdef", "ghij"}},              // a word wider than the box is split
-        {"今日は良い天気です。", 40.0f, {"今日は良", "い天気で", "す。"}},  // "。" stays with its word
-        {"<b>10</b>m away", 20.0f, {"10m", "away"}},            // one word across styles
+        {"abcdefghij", 30.0f, {"abcdef", "ghij"}}, // a word wider than the box is split
+        {"今日は良い天気です。", 40.0f, {"今日は良", "い天気で", "す。"}}, // "。" stays with its word
+        {"<b>10</b>m away", 20.0f, {"10m", "away"}},                       // one word across styles
     };
     for (const Case& c : cases) {
         TextLayoutOptions o;
         o.maxWidth = c.width;
         TextLayout l = layoutText(parseRichText(c.text, 10.0f, false), o, m);
         EXPECT_EQ(lineTexts(l), c.lines) << c.text;
-        for (const TextLine& line : l.lines) EXPECT_LE(line.width, c.width + 0.01f) << c.text;
+        for (const TextLine& line : l.lines)
+            EXPECT_LE(line.width, c.width + 0.01f) << c.text;
     }
 }
 
@@ -90,7 +94,7 @@ TEST(RichText, ShrinksToTheLargestScaleThatFits) {
     EXPECT_NEAR(l.scale, 0.5f, 0.011f);
     EXPECT_LE(l.width, 100.0f);
 
-    o.minScale = 0.8f;  // cannot shrink far enough: reports it, at the smallest size allowed
+    o.minScale = 0.8f; // cannot shrink far enough: reports it, at the smallest size allowed
     l = layoutText(parseRichText(std::string(40, 'x'), 10.0f, false), o, m);
     EXPECT_FALSE(l.fits);
     EXPECT_FLOAT_EQ(l.scale, 0.8f);

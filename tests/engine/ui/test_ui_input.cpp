@@ -1,8 +1,3 @@
-#include <gtest/gtest.h>
-
-#include <map>
-#include <string>
-
 #include "engine/core/Engine.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Button.h"
@@ -12,6 +7,11 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UiSystem.h"
 
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
 using namespace engine;
 using namespace engine::ui;
 
@@ -19,12 +19,14 @@ namespace {
 
 // A 540x960 screen (half the 1080x1920 reference: one pixel is two units) with a finger driven by hand.
 class UiInput : public ::testing::Test {
-protected:
+  protected:
     UiInput() { snapshot.screenSize = {540, 960}; }
 
     Button& button(const std::string& name, Transform& parent, Rect unitsFromCentre) {
         Button& b = createButton(e, name, parent, "", 40);
-        b.getComponent<RectTransform>()->size(unitsFromCentre.width, unitsFromCentre.height).at(unitsFromCentre.x, unitsFromCentre.y);
+        b.getComponent<RectTransform>()
+            ->size(unitsFromCentre.width, unitsFromCentre.height)
+            .at(unitsFromCentre.x, unitsFromCentre.y);
         b.addListener([this, name] { ++clicks[name]; });
         return b;
     }
@@ -45,20 +47,23 @@ protected:
     std::map<std::string, int> clicks;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(UiInput, ClicksReachTheTopmostElementThroughOverlapsGroupsAndCanvases) {
     Canvas& canvas = createCanvas(e, "Canvas");
     button("Back", canvas.transform(), {0, 0, 1000, 1000});
-    button("Front", canvas.transform(), {300, 300, 200, 200});  // later sibling: drawn and hit on top
-    createPanel(e, "Cover", canvas.transform(), Color::clear()).getComponent<RectTransform>()->size(200, 200).at(-300, 300);
+    button("Front", canvas.transform(), {300, 300, 200, 200}); // later sibling: drawn and hit on top
+    createPanel(e, "Cover", canvas.transform(), Color::clear())
+        .getComponent<RectTransform>()
+        ->size(200, 200)
+        .at(-300, 300);
 
     GameObject& ghost = createElement(e, "Ghost", canvas.transform()).gameObject();
-    ghost.addComponent<CanvasGroup>().blocksRaycasts = false;  // a fading overlay must not eat touches
+    ghost.addComponent<CanvasGroup>().blocksRaycasts = false; // a fading overlay must not eat touches
     button("UnderGhost", ghost.transform(), {-300, -300, 200, 200});
 
     GameObject& locked = createElement(e, "Locked", canvas.transform()).gameObject();
-    locked.addComponent<CanvasGroup>().interactable = false;  // blocks, but its buttons do not click
+    locked.addComponent<CanvasGroup>().interactable = false; // blocks, but its buttons do not click
     button("Disabled", locked.transform(), {300, -300, 200, 200});
 
     Canvas& overlay = createCanvas(e, "Overlay");
@@ -66,19 +71,19 @@ TEST_F(UiInput, ClicksReachTheTopmostElementThroughOverlapsGroupsAndCanvases) {
     button("Popup", overlay.transform(), {0, 0, 200, 200});
 
     const std::pair<Vec2, const char*> taps[] = {
-        {px(0, 0), "Popup"},         // the higher canvas wins over the big button below
-        {px(300, 300), "Front"},
-        {px(450, 0), "Back"},
-        {px(-300, 300), nullptr},    // an image that is no button swallows the touch
-        {px(-300, -300), "Back"},    // the group lets it through to what is under it
-        {px(300, -300), nullptr},    // not interactable: nothing clicks, nothing below does either
-        {px(0, 800), nullptr},       // outside every element
+        {px(0, 0), "Popup"}, // the higher canvas wins over the big button below
+        {px(300, 300), "Front"},  {px(450, 0), "Back"},
+        {px(-300, 300), nullptr}, // an image that is no button swallows the touch
+        {px(-300, -300), "Back"}, // the group lets it through to what is under it
+        {px(300, -300), nullptr}, // not interactable: nothing clicks, nothing below does either
+        {px(0, 800), nullptr},    // outside every element
     };
     for (auto [at, want] : taps) {
         clicks.clear();
         tap(at);
         int total = 0;
-        for (auto& [name, n] : clicks) total += n;
+        for (auto& [name, n] : clicks)
+            total += n;
         if (want == nullptr) {
             EXPECT_EQ(total, 0) << at.x << "," << at.y;
         } else {
@@ -134,20 +139,22 @@ TEST_F(UiInput, ScrollViewDragsClampsClipsAndCancelsThePressOfTheButtonUnderTheF
     Canvas& canvas = createCanvas(e, "Canvas");
     ScrollView& list = createScrollView(e, "List", canvas.transform(), 2000, Color::hex(0x222222));
     list.inertia = false;
-    list.getComponent<RectTransform>()->size(800, 1000);  // viewport: y from -500 to 500 units
+    list.getComponent<RectTransform>()->size(800, 1000); // viewport: y from -500 to 500 units
     RectTransform& content = *list.content;
     for (int i = 0; i < 10; ++i) {
-        Button& row = button("Row" + std::to_string(i), content.transform(), {0, -100.0f - 200.0f * i, 700, 180});
+        Button& row =
+            button("Row" + std::to_string(i), content.transform(), {0, -100.0f - 200.0f * i, 700, 180});
         row.getComponent<RectTransform>()->anchor(Anchor::Top).withPivot({0.5f, 0.5f});
     }
-    frame(false);  // lay out once so the list knows its sizes
+    frame(false); // lay out once so the list knows its sizes
 
-    tap(px(0, 400));  // row 0 sits at the viewport's top
+    tap(px(0, 400)); // row 0 sits at the viewport's top
     EXPECT_EQ(clicks["Row0"], 1);
 
     // Drag up by 300 pixels (600 units) starting on row 1: scrolling, not a click.
     frame(true, px(0, 200));
-    for (int k = 1; k <= 6; ++k) frame(true, px(0, 200 + 100.0f * k));
+    for (int k = 1; k <= 6; ++k)
+        frame(true, px(0, 200 + 100.0f * k));
     frame(false);
     EXPECT_EQ(clicks["Row1"], 0);
     EXPECT_NEAR(list.offset(), 600, 0.01f);
@@ -156,7 +163,7 @@ TEST_F(UiInput, ScrollViewDragsClampsClipsAndCancelsThePressOfTheButtonUnderTheF
     frame(false);
     tap(px(0, 560));
     EXPECT_EQ(clicks["Row0"], 1);
-    tap(px(0, 400));  // rows scrolled into place are clickable: 600 units further down is row 3
+    tap(px(0, 400)); // rows scrolled into place are clickable: 600 units further down is row 3
     EXPECT_EQ(clicks["Row3"], 1);
 
     // Dragging far past the end stops at content height - viewport height.

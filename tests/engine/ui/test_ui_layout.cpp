@@ -1,5 +1,4 @@
-#include <gtest/gtest.h>
-
+#include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
@@ -7,7 +6,8 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
-#include "engine/components/Rendering.h"
+
+#include <gtest/gtest.h>
 
 using namespace engine;
 using namespace engine::ui;
@@ -21,7 +21,7 @@ void expectRect(const Rect& r, Rect want, const char* what, Vec2 screen) {
     EXPECT_NEAR(r.height, want.height, 0.01f) << what << " at " << screen.x << "x" << screen.y;
 }
 
-}  // namespace
+} // namespace
 
 // A corner button, a bar along the bottom, a centred dialog and a child of the dialog while the dialog is
 // popping in at half scale, on a phone, a tablet and a landscape desktop.
@@ -46,10 +46,16 @@ TEST(UiLayout, AnchorsPlaceElementsOnPhoneTabletAndDesktopScreens) {
         // 540x960: half the reference.
         {{540, 960}, {450, 20, 70, 70}, {0, 860, 540, 100}, {157.5f, 405, 225, 150}, {352.5f, 410, 25, 25}},
         // 768x1024: the height limits the scale (0.5333); the canvas is wider than the reference.
-        {{768, 1024}, {672, 21.3333f, 74.6667f, 74.6667f}, {0, 917.3333f, 768, 106.6667f},
-         {264, 432, 240, 160}, {472, 437.3333f, 26.6667f, 26.6667f}},
+        {{768, 1024},
+         {672, 21.3333f, 74.6667f, 74.6667f},
+         {0, 917.3333f, 768, 106.6667f},
+         {264, 432, 240, 160},
+         {472, 437.3333f, 26.6667f, 26.6667f}},
         // 1280x720: scale 0.375, everything keeps its place relative to its anchors.
-        {{1280, 720}, {1212.5f, 15, 52.5f, 52.5f}, {0, 645, 1280, 75}, {555.625f, 303.75f, 168.75f, 112.5f},
+        {{1280, 720},
+         {1212.5f, 15, 52.5f, 52.5f},
+         {0, 645, 1280, 75},
+         {555.625f, 303.75f, 168.75f, 112.5f},
          {701.875f, 307.5f, 18.75f, 18.75f}},
     };
     for (const Case& c : cases) {
@@ -62,7 +68,8 @@ TEST(UiLayout, AnchorsPlaceElementsOnPhoneTabletAndDesktopScreens) {
         expectRect(bar.screenRect(), c.bar, "bar", c.screen);
         expectRect(dialog.screenRect(), c.dialog, "dialog", c.screen);
         expectRect(close.screenRect(), c.close, "close", c.screen);
-        EXPECT_EQ(screenClass(c.screen), c.screen.x / c.screen.y > 0.7f ? ScreenClass::Wide : ScreenClass::Normal);
+        EXPECT_EQ(screenClass(c.screen),
+                  c.screen.x / c.screen.y > 0.7f ? ScreenClass::Wide : ScreenClass::Normal);
     }
     EXPECT_EQ(screenClass({1080, 2400}), ScreenClass::Tall);
 }

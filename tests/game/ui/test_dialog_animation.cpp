@@ -1,7 +1,3 @@
-#include "game/ui/DialogAnimation.h"
-
-#include <gtest/gtest.h>
-
 #include "engine/core/Engine.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
@@ -10,8 +6,11 @@
 #include "game/core/ExtensionMethods.h"
 #include "game/core/GameManager.h"
 #include "game/ui/AnimatedButtons.h"
+#include "game/ui/DialogAnimation.h"
 #include "game/ui/ScaleAnimationPopup.h"
 #include "tests/support/GameFixture.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,7 +34,7 @@ struct Dialogs {
     engine::InputSnapshot in;
 };
 
-}  // namespace
+} // namespace
 
 TEST(DialogAnimation, PopsInOnRealTimeWhileTheGameIsPaused) {
     struct Case {
@@ -44,9 +43,9 @@ TEST(DialogAnimation, PopsInOnRealTimeWhileTheGameIsPaused) {
         int framesToOpaque;
     };
     const Case cases[] = {
-        {1.0f / 60, true, 17},  {1.0f / 30, true, 9},  // follows the real frame time
-        {1.0f / 30, false, 17}, {1.0f / 120, false, 17},  // fixed steps: the same frames at any rate
-        {1.0f, true, 9},                                  // a stall advances two frames' worth, no more
+        {1.0f / 60, true, 17},  {1.0f / 30, true, 9},    // follows the real frame time
+        {1.0f / 30, false, 17}, {1.0f / 120, false, 17}, // fixed steps: the same frames at any rate
+        {1.0f, true, 9},                                 // a stall advances two frames' worth, no more
     };
     for (const Case& c : cases) {
         Dialogs d;
@@ -66,9 +65,9 @@ TEST(DialogAnimation, PopsInOnRealTimeWhileTheGameIsPaused) {
         EXPECT_LE(peak, 1.1f);
         EXPECT_FLOAT_EQ(dialog.transform().localScale().x, 1.0f);
         EXPECT_EQ(DialogAnimation::lastDialogOpened.get(), &dialog);
-        EXPECT_EQ(d.e.time().time, 0.0f);  // no game time passed
+        EXPECT_EQ(d.e.time().time, 0.0f); // no game time passed
         if (c.dt == 1.0f / 60 && c.useDelta) {
-            EXPECT_EQ(frames, 22);  // the overshoot falls back to 1 once the phase has passed 2.0
+            EXPECT_EQ(frames, 22); // the overshoot falls back to 1 once the phase has passed 2.0
         }
     }
 }
@@ -79,7 +78,8 @@ TEST(DialogAnimation, ClosingShrinksHidesAndForgetsTheLastOpenedDialog) {
     engine::GameObject& settings = d.dialog("Settings");
     ExtensionMethods::EnableWithAnimation(&pause, true, 1.0f);
     ExtensionMethods::EnableWithAnimation(&settings, true, 1.0f);
-    for (int i = 0; i < 30; ++i) d.step(1.0f / 60);
+    for (int i = 0; i < 30; ++i)
+        d.step(1.0f / 60);
     ASSERT_EQ(DialogAnimation::lastDialogOpened.get(), &settings);
 
     // Closing one dialog clears the record even though another stays open: the back key goes elsewhere.
@@ -112,7 +112,8 @@ TEST(DialogAnimation, PanelsUnrollToTheirTabletScaleAndButtonsPulseOnce) {
     auto& popup = panel.gameObject().addComponent<ScaleAnimationPopup>();
     popup.autoAdjustForTablet = true;
     panel.gameObject().addComponent<engine::ui::CanvasGroup>();
-    for (int i = 0; i < 120; ++i) d.step(1.0f / 60);
+    for (int i = 0; i < 120; ++i)
+        d.step(1.0f / 60);
     EXPECT_FLOAT_EQ(panel.transform().localScale().y, 0.8f);
     EXPECT_FLOAT_EQ(panel.transform().localScale().x, 0.8f);
     EXPECT_FLOAT_EQ(panel.getComponent<engine::ui::CanvasGroup>()->alpha, 1.0f);
@@ -122,7 +123,7 @@ TEST(DialogAnimation, PanelsUnrollToTheirTabletScaleAndButtonsPulseOnce) {
     pulse.loop = false;
     d.step(1.0f / 60);
     d.step(1.0f / 60);
-    EXPECT_FLOAT_EQ(button.transform().localScale().x, 1.0f);  // at rest until asked
+    EXPECT_FLOAT_EQ(button.transform().localScale().x, 1.0f); // at rest until asked
     pulse.animateOnce();
     float biggest = 0.0f;
     int frames = 0;
@@ -150,7 +151,7 @@ TEST_F(LoadingDialog, ReloadsTheSceneOnceShownEvenFromAPausedGame) {
         step(1.0f / 60);
         ++frames;
     }
-    EXPECT_EQ(frames, 22);  // the pop-in, then the reload at the end of that frame
+    EXPECT_EQ(frames, 22); // the pop-in, then the reload at the end of that frame
     EXPECT_EQ(engine->time().timeScale, 1.0f);
     step(1.0f / 60);
     engine::GameObject* fresh = engine->findIncludingInactive("LoadingDialog");

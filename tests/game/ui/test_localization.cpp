@@ -1,26 +1,40 @@
-#include "game/ui/LocalizationManager.h"
-
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
-#include <filesystem>
-#include <fstream>
-
 #include "engine/core/Engine.h"
 #include "game/ui/LanguageManager.h"
+#include "game/ui/LocalizationManager.h"
 #include "game/ui/StringTables.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/LogCapture.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 namespace {
 
-const char* const kCultures[] = {"en-US", "fr", "de", "it", "ja", "ko", "pt-BR", "ru-RU", "es", "zh-CHS", "zh-CHT"};
+const char* const kCultures[] = {"en-US", "fr",    "de", "it",     "ja",    "ko",
+                                 "pt-BR", "ru-RU", "es", "zh-CHS", "zh-CHT"};
 // The keys code reads into LocalizationManager's fields.
-const char* const kCodeKeys[] = {"ErrorGooglePlay", "Phase", "Version", "hours", "minutes", "seconds", "meters",
-                                 "DoubleJump", "TripleJump", "QuadrupleJump", "SuperJump", "UseFreeLife",
-                                 "SingleStar", "TwoStars", "AllThreeStars", "Score", "EarnNextStar",
-                                 "HighScoreShare", "HighScoreTournamentShare"};
+const char* const kCodeKeys[] = {"ErrorGooglePlay",
+                                 "Phase",
+                                 "Version",
+                                 "hours",
+                                 "minutes",
+                                 "seconds",
+                                 "meters",
+                                 "DoubleJump",
+                                 "TripleJump",
+                                 "QuadrupleJump",
+                                 "SuperJump",
+                                 "UseFreeLife",
+                                 "SingleStar",
+                                 "TwoStars",
+                                 "AllThreeStars",
+                                 "Score",
+                                 "EarnNextStar",
+                                 "HighScoreShare",
+                                 "HighScoreTournamentShare"};
 
 std::filesystem::path tablesFolder() {
     return findLanguageFolder(std::filesystem::read_symlink("/proc/self/exe").parent_path());
@@ -52,13 +66,14 @@ int warningsAbout(const LogCapture& log, const std::string& about = {}) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Localization, EveryTableHasEveryKeyWithText) {
     ASSERT_FALSE(tablesFolder().empty()) << "data/lang not found above the test program";
     nlohmann::json english = readTable("en-US");
     ASSERT_TRUE(english.is_object());
-    for (const char* key : kCodeKeys) EXPECT_TRUE(english["strings"].contains(key)) << key;
+    for (const char* key : kCodeKeys)
+        EXPECT_TRUE(english["strings"].contains(key)) << key;
     for (const char* culture : kCultures) {
         nlohmann::json t = readTable(culture);
         ASSERT_TRUE(t.is_object() && t["strings"].is_object()) << culture << " is not a table";
@@ -69,7 +84,8 @@ TEST(Localization, EveryTableHasEveryKeyWithText) {
             EXPECT_FALSE(t["strings"][key].get<std::string>().empty()) << culture << " " << key;
         }
         for (auto& [key, value] : t["strings"].items())
-            EXPECT_TRUE(english["strings"].contains(key)) << culture << " has " << key << ", which English lacks";
+            EXPECT_TRUE(english["strings"].contains(key))
+                << culture << " has " << key << ", which English lacks";
         for (const char* share : {"HighScoreShare", "HighScoreTournamentShare"}) {
             std::string text = t["strings"][share].get<std::string>();
             EXPECT_NE(text.find("{0}"), std::string::npos) << culture << " " << share << " lost its score";
@@ -84,14 +100,22 @@ TEST(Localization, TheDeviceLanguageChoosesTableAndFont) {
         const char* font;
     };
     const Case cases[] = {
-        {"pt_BR.UTF-8", "pt-BR", "DejaVu Sans"},   {"pt_PT", "en-US", "DejaVu Sans"},
-        {"el_GR", "en-US", "DejaVu Sans"},         {"nl-NL", "en-US", "DejaVu Sans"},
-        {"ar", "en-US", "DejaVu Sans"},            {"zh", "en-US", "DejaVu Sans"},
-        {"zh_CN", "zh-CHS", "Noto Sans CJK SC"},   {"zh-Hant-TW", "zh-CHT", "Noto Sans CJK TC"},
-        {"zh-CHS", "zh-CHS", "Noto Sans CJK SC"},  {"ja_JP", "ja", "Noto Sans CJK JP"},
-        {"ko-KR", "ko", "Noto Sans CJK KR"},       {"ru_RU", "ru-RU", "DejaVu Sans"},
-        {"de_DE@euro", "de", "DejaVu Sans"},       {"es_MX", "es", "DejaVu Sans"},
-        {"fr", "fr", "DejaVu Sans"},               {"it_IT", "it", "DejaVu Sans"},
+        {"pt_BR.UTF-8", "pt-BR", "DejaVu Sans"},
+        {"pt_PT", "en-US", "DejaVu Sans"},
+        {"el_GR", "en-US", "DejaVu Sans"},
+        {"nl-NL", "en-US", "DejaVu Sans"},
+        {"ar", "en-US", "DejaVu Sans"},
+        {"zh", "en-US", "DejaVu Sans"},
+        {"zh_CN", "zh-CHS", "Noto Sans CJK SC"},
+        {"zh-Hant-TW", "zh-CHT", "Noto Sans CJK TC"},
+        {"zh-CHS", "zh-CHS", "Noto Sans CJK SC"},
+        {"ja_JP", "ja", "Noto Sans CJK JP"},
+        {"ko-KR", "ko", "Noto Sans CJK KR"},
+        {"ru_RU", "ru-RU", "DejaVu Sans"},
+        {"de_DE@euro", "de", "DejaVu Sans"},
+        {"es_MX", "es", "DejaVu Sans"},
+        {"fr", "fr", "DejaVu Sans"},
+        {"it_IT", "it", "DejaVu Sans"},
         {"en_GB", "en-US", "DejaVu Sans"},
     };
     LogCapture log;
@@ -99,7 +123,8 @@ TEST(Localization, TheDeviceLanguageChoosesTableAndFont) {
         App app(c.locale, std::make_shared<DirectoryStringTables>(tablesFolder()));
         EXPECT_EQ(LanguageManager::Instance().currentCulture(), c.culture) << c.locale;
         EXPECT_EQ(LocalizationManager::LocalFont, c.font) << c.locale;
-        EXPECT_EQ(LocalizationManager::Phase, readTable(c.culture)["strings"]["Phase"].get<std::string>()) << c.locale;
+        EXPECT_EQ(LocalizationManager::Phase, readTable(c.culture)["strings"]["Phase"].get<std::string>())
+            << c.locale;
         EXPECT_FALSE(LocalizationManager::HighScoreShareTournament.empty()) << c.locale;
     }
     EXPECT_EQ(warningsAbout(log), 0);
@@ -111,18 +136,18 @@ TEST(Localization, MissingKeysAndTablesFallBackToEnglishWithOneLogLineEach) {
     auto tables = std::make_shared<MemoryStringTables>();
     tables->documents["en-US"] = readTable("en-US").dump();
     tables->documents["fr"] = R"({"englishName": "French", "strings": {"Phase": "Phase FR", "Score": ""}})";
-    tables->documents["de"] = R"({"strings": {"Phase": )";  // cut off
+    tables->documents["de"] = R"({"strings": {"Phase": )"; // cut off
     struct Case {
         const char* locale;
         const char* phase;
         const char* score;
-        const char* about;  // the warnings counted mention this (empty: all of them)
+        const char* about; // the warnings counted mention this (empty: all of them)
         int warnings;
     };
     const Case cases[] = {
-        {"fr_FR", "Phase FR", "Score", "\"Score\"", 1},  // an empty text counts as missing
-        {"de_DE", "Phase", "Score", "", 1},               // broken table
-        {"it_IT", "Phase", "Score", "", 1},               // no table
+        {"fr_FR", "Phase FR", "Score", "\"Score\"", 1}, // an empty text counts as missing
+        {"de_DE", "Phase", "Score", "", 1},             // broken table
+        {"it_IT", "Phase", "Score", "", 1},             // no table
         {"en_US", "Phase", "Score", "", 0},
     };
     for (const Case& c : cases) {
