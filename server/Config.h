@@ -23,6 +23,8 @@ struct ServerConfig {
 
     std::int64_t maxScore = 1'000'000;
     int sessionHours = 24;
+    // Longest time a top list is served from memory (0: never); see ServiceOptions::boardCacheTtl.
+    int boardCacheMs = 1000;
 
     // Token buckets: requests per second and burst; a rate of 0 turns the limit off.
     double ipRate = 30, ipBurst = 120;

@@ -9,7 +9,7 @@ namespace {
 // Reads of the board walk scores_order: the top of a version, and the rows just above and below a
 // player. A player's rank is the sum of two small histograms (players per score, and per block of 1024
 // scores) plus the ties at its own score, so it costs the same on a board of a million players as on one
-// of a hundred.
+// of a hundred. In SQLite the keyed tables are WITHOUT ROWID: one b-tree each, so a post writes fewer pages.
 const char* const kInitialSqlite = R"sql(
 CREATE TABLE accounts (
     id INTEGER PRIMARY KEY,
@@ -23,12 +23,12 @@ CREATE TABLE identities (
     account_id INTEGER NOT NULL REFERENCES accounts(id),
     created_at INTEGER NOT NULL,
     PRIMARY KEY (provider, subject_hash)
-);
+) WITHOUT ROWID;
 CREATE TABLE sessions (
     ticket_hash TEXT PRIMARY KEY,
     account_id INTEGER NOT NULL REFERENCES accounts(id),
     expires_at INTEGER NOT NULL
-);
+) WITHOUT ROWID;
 CREATE INDEX sessions_expiry ON sessions(expires_at);
 CREATE TABLE scores (
     version INTEGER NOT NULL,
@@ -37,20 +37,20 @@ CREATE TABLE scores (
     score INTEGER NOT NULL,
     reached_at INTEGER NOT NULL,
     PRIMARY KEY (version, account_id)
-);
+) WITHOUT ROWID;
 CREATE INDEX scores_order ON scores(version, score DESC, reached_at, player_id);
 CREATE TABLE score_counts (
     version INTEGER NOT NULL,
     score INTEGER NOT NULL,
     n INTEGER NOT NULL,
     PRIMARY KEY (version, score)
-);
+) WITHOUT ROWID;
 CREATE TABLE score_blocks (
     version INTEGER NOT NULL,
     block INTEGER NOT NULL,
     n INTEGER NOT NULL,
     PRIMARY KEY (version, block)
-);
+) WITHOUT ROWID;
 )sql";
 
 const char* const kInitialPostgres = R"sql(

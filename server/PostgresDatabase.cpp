@@ -37,7 +37,8 @@ public:
     const std::string& statementName(const std::string& sql) {
         auto found = prepared_.find(sql);
         if (found != prepared_.end()) return found->second;
-        std::string name = "s" + std::to_string(prepared_.size());
+        std::string name = std::to_string(prepared_.size());
+        name.insert(name.begin(), 's');
         connection.prepare(name, numberPlaceholders(sql));
         return prepared_.emplace(sql, std::move(name)).first->second;
     }

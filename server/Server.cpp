@@ -109,6 +109,7 @@ struct TournamentServer::Impl {
         serviceOptions.titleId = config.titleId;
         serviceOptions.maxScore = config.maxScore;
         serviceOptions.sessionLifetime = std::chrono::hours(config.sessionHours);
+        serviceOptions.boardCacheTtl = std::chrono::milliseconds(config.boardCacheMs);
         service = std::make_unique<Service>(*store, *calendar, config.clock, serviceOptions, metrics, accountLimiter);
 
         metrics.addGauge("hoplark_tournament_version", "Version of the tournament in force.", [this] {
@@ -216,8 +217,10 @@ struct TournamentServer::Impl {
             return;
         }
         try {
-            const json data = service->call(call, body, req.get_header_value("X-Authorization"));
-            sendJson(res, 200, json{{"code", 200}, {"status", "OK"}, {"data", data}});
+            const std::string data = service->call(call, body, req.get_header_value("X-Authorization"));
+            res.status = 200;
+            res.set_header("Cache-Control", "no-store");
+            res.set_content("{\"code\":200,\"data\":" + data + ",\"status\":\"OK\"}", "application/json");
         } catch (const ApiError& e) {
             sendError(res, e.status, e.code, e.what(), e.retryAfterSeconds);
         } catch (const SqlRetryableError& e) {

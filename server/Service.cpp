@@ -21,7 +21,7 @@ std::string isoTime(std::int64_t unixMillis) {
     const std::time_t seconds = static_cast<std::time_t>(unixMillis / 1000);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
-    char text[40];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(unixMillis % 1000));
     return text;
@@ -96,34 +96,76 @@ bool Service::isKnownCall(const std::string& call) {
     return false;
 }
 
-json Service::call(const std::string& call, const json& request, const std::string& ticket) {
+std::string Service::call(const std::string& call, const json& request, const std::string& ticket) {
+    auto text = [](const json& data) { return data.dump(-1, ' ', false, json::error_handler_t::replace); };
     if (!request.is_object()) throw ApiError(400, "InvalidRequest", "The request body must be a JSON object.");
-    if (call == "LoginWithAndroidDeviceID") return loginWithAndroidDeviceId(request);
-    if (call == "LoginWithGoogleAccount") return loginWithGoogleAccount(request);
+    if (call == "LoginWithAndroidDeviceID") return text(loginWithAndroidDeviceId(request));
+    if (call == "LoginWithGoogleAccount") return text(loginWithGoogleAccount(request));
     if (!isKnownCall(call)) throw ApiError(404, "UnknownCall", "There is no call named " + call + ".");
 
-    const AccountRecord account = authenticate(ticket);
-    if (const auto wait = accountLimiter_.acquire("account:" + std::to_string(account.id))) {
+    const Identity identity = authenticate(ticket);
+    if (const auto wait = accountLimiter_.acquire("account:" + std::to_string(identity.accountId))) {
         metrics_.recordRateLimited("account");
         throw ApiError(429, "TooManyRequests", "Too many requests for this account; retry later.", *wait);
     }
-    if (call == "GetAccountInfo") return getAccountInfo(account);
-    if (call == "UpdateUserTitleDisplayName") return updateDisplayName(account, request);
-    if (call == "ExecuteCloudScript") return executeCloudScript(account, request);
+    if (call == "GetAccountInfo") return text(getAccountInfo(identity));
+    if (call == "UpdateUserTitleDisplayName") return text(updateDisplayName(identity, request));
+    if (call == "ExecuteCloudScript") return text(executeCloudScript(identity, request));
     if (call == "GetLeaderboard") return getLeaderboard(request);
-    return getLeaderboardAroundPlayer(account, request);
+    return text(getLeaderboardAroundPlayer(identity, request));
 }
 
-AccountRecord Service::authenticate(const std::string& ticket) {
+Service::Identity Service::authenticate(const std::string& ticket) {
     if (ticket.empty()) {
         throw ApiError(401, "NotAuthenticated",
                        "This call needs the session ticket of a login in the X-Authorization header.");
     }
-    const auto account = store_.sessionAccount(sha256Hex(ticket), now());
-    if (!account) {
+    const std::string hash = sha256Hex(ticket);
+    const std::int64_t nowMs = now();
+    {
+        std::lock_guard lock(sessionsMutex_);
+        const auto found = sessions_.find(hash);
+        if (found != sessions_.end()) {
+            if (found->second.expiresAtMs > nowMs) return found->second;
+            sessions_.erase(found);
+        }
+    }
+    const auto session = store_.session(hash, nowMs);
+    if (!session) {
         throw ApiError(401, "InvalidSessionTicket", "The session ticket is unknown or has expired; log in again.");
     }
+    Identity identity{session->account.id, session->account.playerId, session->account.createdAtMs, session->expiresAtMs};
+    rememberSession(hash, identity);
+    return identity;
+}
+
+void Service::rememberSession(const std::string& ticketHash, Identity identity) {
+    // Sessions are never revoked before they expire, so a remembered one stays right; the bound only
+    // keeps memory in check, and a forgotten session is simply read from the database again.
+    constexpr std::size_t kMaxRemembered = 200'000;
+    std::lock_guard lock(sessionsMutex_);
+    if (sessions_.size() >= kMaxRemembered) sessions_.clear();
+    sessions_[ticketHash] = std::move(identity);
+}
+
+AccountRecord Service::accountOf(const Identity& identity) {
+    // Read afresh: the display name may have been changed through another instance.
+    const auto account = store_.account(identity.accountId);
+    if (!account) throw ApiError(401, "InvalidSessionTicket", "The account of this session no longer exists.");
     return *account;
+}
+
+void Service::boardChanged(std::int64_t version, std::int64_t score) {
+    std::lock_guard lock(boardsMutex_);
+    ++boardGeneration_;
+    for (auto it = boards_.lower_bound({version, 0}); it != boards_.end() && it->first.first == version;) {
+        // A post below the last row of a full list cannot enter it.
+        if (!it->second.full || score >= it->second.lowestScore) {
+            it = boards_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void Service::checkTitle(const json& request) const {
@@ -154,6 +196,8 @@ json Service::loginWithAndroidDeviceId(const json& request) {
         throw ApiError(400, "AccountNotFound", "No account is linked to this device and CreateAccount is false.");
     }
     metrics_.recordLogin(outcome->newlyCreated);
+    rememberSession(sha256Hex(ticket), Identity{outcome->account.id, outcome->account.playerId,
+                                                outcome->account.createdAtMs, expires});
     purgeSessionsNowAndThen(nowMs);
     return json{{"PlayFabId", outcome->account.playerId},
                 {"SessionTicket", ticket},
@@ -167,23 +211,28 @@ json Service::loginWithGoogleAccount(const json& request) {
                    "Login with a platform game account is not configured on this server; log in with the device.");
 }
 
-json Service::getAccountInfo(const AccountRecord& account) {
+json Service::getAccountInfo(const Identity& identity) {
+    const AccountRecord account = accountOf(identity);
     json titleInfo = {{"Created", isoTime(account.createdAtMs)}};
     if (!account.displayName.empty()) titleInfo["DisplayName"] = account.displayName;
     return json{{"AccountInfo",
                  {{"PlayFabId", account.playerId}, {"Created", isoTime(account.createdAtMs)}, {"TitleInfo", titleInfo}}}};
 }
 
-json Service::updateDisplayName(const AccountRecord& account, const json& request) {
+json Service::updateDisplayName(const Identity& identity, const json& request) {
     const std::string raw = requireString(request, "DisplayName");
     std::string whyNot;
     const auto name = normalizeDisplayName(raw, whyNot);
     if (!name) throw ApiError(400, "InvalidDisplayName", whyNot);
-    store_.setDisplayName(account.id, *name);
+    store_.setDisplayName(identity.accountId, *name);
+    // Names appear in cached top lists.
+    std::lock_guard lock(boardsMutex_);
+    boards_.clear();
+    ++boardGeneration_;
     return json{{"DisplayName", *name}};
 }
 
-json Service::executeCloudScript(const AccountRecord& account, const json& request) {
+json Service::executeCloudScript(const Identity& identity, const json& request) {
     const std::string function = requireString(request, "FunctionName");
     const std::int64_t nowMs = now();
     const std::int64_t version = calendar_.currentVersion(nowMs);
@@ -208,8 +257,12 @@ json Service::executeCloudScript(const AccountRecord& account, const json& reque
         if (!valid || value < 1 || value > options_.maxScore) {
             throw ApiError(400, "InvalidScore", "The score must be an integer " + range + ".");
         }
+        AccountRecord account;
+        account.id = identity.accountId;
+        account.playerId = identity.playerId;
         const PostOutcome outcome = store_.postScore(version, account, value, nowMs);
         metrics_.recordScorePost(outcome.improved);
+        if (outcome.improved) boardChanged(version, outcome.best);
         result = {{"Version", version}, {"score", outcome.best}, {"improved", outcome.improved}};
     } else {
         throw ApiError(400, "UnknownFunction",
@@ -239,20 +292,44 @@ json Service::boardReply(const std::vector<BoardRow>& rows, std::int64_t version
     return reply;
 }
 
-json Service::getLeaderboard(const json& request) {
+std::string Service::getLeaderboard(const json& request) {
     checkStatistic(request);
     const auto count = optionalInteger(request, "MaxResultsCount", 1, kMaxResultsCap, true).value_or(kDefaultResultsCount);
     const std::int64_t current = calendar_.currentVersion(now());
     const std::int64_t version = requestedVersion(request, current);
-    return boardReply(store_.top(version, static_cast<int>(count)), version, current);
+
+    // The top of the board is what every player reads; serve it from memory while it cannot have changed.
+    const bool cacheable = options_.boardCacheTtl.count() > 0;
+    const auto key = std::make_pair(version, count);
+    std::uint64_t generation = 0;
+    if (cacheable) {
+        std::lock_guard lock(boardsMutex_);
+        const auto found = boards_.find(key);
+        if (found != boards_.end() && std::chrono::steady_clock::now() - found->second.built < options_.boardCacheTtl) {
+            return *found->second.text;
+        }
+        generation = boardGeneration_;
+    }
+    const auto rows = store_.top(version, static_cast<int>(count));
+    auto text = std::make_shared<const std::string>(
+        boardReply(rows, version, current).dump(-1, ' ', false, json::error_handler_t::replace));
+    if (cacheable) {
+        std::lock_guard lock(boardsMutex_);
+        // A post that landed while the rows were read may not be in them: keep such a list out of the cache.
+        if (generation == boardGeneration_) {
+            boards_[key] = CachedBoard{text, std::chrono::steady_clock::now(), rows.empty() ? 0 : rows.back().score,
+                                       static_cast<std::int64_t>(rows.size()) == count};
+        }
+    }
+    return *text;
 }
 
-json Service::getLeaderboardAroundPlayer(const AccountRecord& account, const json& request) {
+json Service::getLeaderboardAroundPlayer(const Identity& identity, const json& request) {
     checkStatistic(request);
     const auto count = optionalInteger(request, "MaxResultsCount", 1, kMaxResultsCap, true).value_or(kDefaultResultsCount);
     const std::int64_t current = calendar_.currentVersion(now());
     const std::int64_t version = requestedVersion(request, current);
-    return boardReply(store_.around(version, account.id, static_cast<int>(count)), version, current);
+    return boardReply(store_.around(version, identity.accountId, static_cast<int>(count)), version, current);
 }
 
 void Service::purgeSessionsNowAndThen(std::int64_t nowMs) {

@@ -3,7 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +24,9 @@ struct ServiceOptions {
     std::int64_t maxScore = 1'000'000;
     std::chrono::hours sessionLifetime{24};
     std::chrono::minutes sessionPurgeInterval{10};
+    // How long a top-of-board reply may be served from memory. Posts to this instance that can change it
+    // drop it at once; the limit bounds how long posts made through other instances stay unseen.
+    std::chrono::milliseconds boardCacheTtl{1000};
 };
 
 // The calls of the client API, independent of HTTP: each takes the request object and answers the
@@ -32,20 +38,38 @@ public:
 
     static bool isKnownCall(const std::string& call);
 
-    // `ticket` is the X-Authorization header (empty when absent); the logins do not need one.
-    nlohmann::json call(const std::string& call, const nlohmann::json& request, const std::string& ticket);
+    // `ticket` is the X-Authorization header (empty when absent); the logins do not need one. Returns the
+    // reply's data object, serialized.
+    std::string call(const std::string& call, const nlohmann::json& request, const std::string& ticket);
 
 private:
+    // What a session ticket stands for; all of it is fixed for the life of the session, so it is cached.
+    struct Identity {
+        std::int64_t accountId = 0;
+        std::string playerId;
+        std::int64_t createdAtMs = 0;
+        std::int64_t expiresAtMs = 0;
+    };
+    struct CachedBoard {
+        std::shared_ptr<const std::string> text;
+        std::chrono::steady_clock::time_point built;
+        std::int64_t lowestScore = 0;  // of the last row
+        bool full = false;             // as many rows as were asked for
+    };
+
     std::int64_t now() const { return toUnixMillis(clock_()); }
-    AccountRecord authenticate(const std::string& ticket);
+    Identity authenticate(const std::string& ticket);
+    void rememberSession(const std::string& ticketHash, Identity identity);
+    AccountRecord accountOf(const Identity& identity);
+    void boardChanged(std::int64_t version, std::int64_t score);
 
     nlohmann::json loginWithAndroidDeviceId(const nlohmann::json& request);
     nlohmann::json loginWithGoogleAccount(const nlohmann::json& request);
-    nlohmann::json getAccountInfo(const AccountRecord& account);
-    nlohmann::json updateDisplayName(const AccountRecord& account, const nlohmann::json& request);
-    nlohmann::json executeCloudScript(const AccountRecord& account, const nlohmann::json& request);
-    nlohmann::json getLeaderboard(const nlohmann::json& request);
-    nlohmann::json getLeaderboardAroundPlayer(const AccountRecord& account, const nlohmann::json& request);
+    nlohmann::json getAccountInfo(const Identity& identity);
+    nlohmann::json updateDisplayName(const Identity& identity, const nlohmann::json& request);
+    nlohmann::json executeCloudScript(const Identity& identity, const nlohmann::json& request);
+    std::string getLeaderboard(const nlohmann::json& request);
+    nlohmann::json getLeaderboardAroundPlayer(const Identity& identity, const nlohmann::json& request);
 
     void checkTitle(const nlohmann::json& request) const;
     std::int64_t requestedVersion(const nlohmann::json& request, std::int64_t current) const;
@@ -60,6 +84,13 @@ private:
     Metrics& metrics_;
     RateLimiter& accountLimiter_;
     std::atomic<std::int64_t> lastPurgeMs_{0};
+
+    std::mutex sessionsMutex_;
+    std::unordered_map<std::string, Identity> sessions_;  // by ticket hash
+
+    std::mutex boardsMutex_;
+    std::map<std::pair<std::int64_t, std::int64_t>, CachedBoard> boards_;  // by (version, row count)
+    std::uint64_t boardGeneration_ = 0;  // bumped whenever a post may have changed a top list
 };
 
 }  // namespace hoplark::server

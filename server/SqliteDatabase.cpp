@@ -4,7 +4,8 @@
 // never wait for the writer. All writes go to one writer thread that commits them in groups: it takes
 // every queued write, runs each inside its own savepoint (a failing write rolls back alone), commits once
 // and only then wakes the waiting requests. One fsync then covers many score posts, so "acknowledged
-// means durable" (synchronous=FULL) costs little throughput.
+// means durable" (synchronous=FULL) costs little throughput. Checkpoints (copying the log back into the
+// database file) run on a thread of their own, so a commit never waits for one.
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -49,7 +50,9 @@ public:
         }
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_extended_result_codes(db_, 1);
-        executeScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=" + synchronous + ";");
+        // Reads go through a memory map shared with the page cache instead of a private copy per connection.
+        executeScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=1073741824; "
+                      "PRAGMA synchronous=" + synchronous + ";");
         const auto mode = query("PRAGMA journal_mode", {});
         if (mode.empty() || mode.front().text(0) != "wal") {
             throw SqlUnavailableError("the SQLite database " + path + " cannot use write-ahead logging");
@@ -168,7 +171,10 @@ public:
                                       error.message());
         }
         writerConnection_ = std::make_unique<SqliteConnection>(path_, synchronous_);
+        writerConnection_->executeScript("PRAGMA wal_autocheckpoint=0");
+        checkpointConnection_ = std::make_unique<SqliteConnection>(path_, synchronous_);
         writer_ = std::thread([this] { writerLoop(); });
+        checkpointer_ = std::thread([this] { checkpointLoop(); });
     }
 
     ~SqliteDatabase() override {
@@ -177,7 +183,13 @@ public:
             stopping_ = true;
         }
         writeReady_.notify_all();
+        checkpointDue_.notify_all();
         writer_.join();
+        checkpointer_.join();
+        try {
+            writerConnection_->executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
+        } catch (...) {
+        }
     }
 
     Dialect dialect() const override { return Dialect::Sqlite; }
@@ -187,9 +199,9 @@ public:
         for (int attempt = 1;; ++attempt) {
             auto connection = acquireReader();
             try {
-                connection->executeScript("BEGIN");
+                connection->execute("BEGIN", {});
                 work(*connection);
-                connection->executeScript("COMMIT");
+                connection->execute("COMMIT", {});
                 releaseReader(std::move(connection));
                 return;
             } catch (const SqlRetryableError&) {
@@ -283,20 +295,36 @@ private:
         }
     }
 
+    void checkpointLoop() {
+        std::unique_lock lock(writeMutex_);
+        while (!stopping_) {
+            checkpointDue_.wait_for(lock, std::chrono::milliseconds(250));
+            if (stopping_) break;
+            lock.unlock();
+            try {
+                // PASSIVE copies what no reader still needs and never blocks the writer or the readers.
+                checkpointConnection_->executeScript("PRAGMA wal_checkpoint(PASSIVE)");
+            } catch (...) {
+                // A busy or failing checkpoint is retried on the next round; commits are unaffected.
+            }
+            lock.lock();
+        }
+    }
+
     void runBatch(std::vector<Job>& batch) {
         SqliteConnection& db = *writerConnection_;
         std::vector<std::exception_ptr> outcomes(batch.size());
         try {
-            db.executeScript("BEGIN IMMEDIATE");
+            db.execute("BEGIN IMMEDIATE", {});
         } catch (...) {
             for (auto& job : batch) job.done.set_exception(std::current_exception());
             return;
         }
         for (std::size_t i = 0; i < batch.size(); ++i) {
             try {
-                db.executeScript("SAVEPOINT job");
+                db.execute("SAVEPOINT job", {});
                 (*batch[i].work)(db);
-                db.executeScript("RELEASE job");
+                db.execute("RELEASE job", {});
             } catch (...) {
                 outcomes[i] = std::current_exception();
                 try {
@@ -306,7 +334,7 @@ private:
             }
         }
         try {
-            db.executeScript("COMMIT");
+            db.execute("COMMIT", {});
         } catch (...) {
             const auto error = std::current_exception();
             rollbackQuietly(db);
@@ -332,11 +360,14 @@ private:
     int openReaders_ = 0;
 
     std::unique_ptr<SqliteConnection> writerConnection_;
+    std::unique_ptr<SqliteConnection> checkpointConnection_;
     std::mutex writeMutex_;
     std::condition_variable writeReady_;
+    std::condition_variable checkpointDue_;
     std::deque<Job> queue_;
     bool stopping_ = false;
     std::thread writer_;
+    std::thread checkpointer_;
 };
 
 }  // namespace

@@ -101,16 +101,16 @@ std::optional<LoginOutcome> Store::login(const std::string& provider, const std:
     return outcome;
 }
 
-std::optional<AccountRecord> Store::sessionAccount(const std::string& ticketHash, std::int64_t nowMs) {
-    std::optional<AccountRecord> account;
+std::optional<SessionRecord> Store::session(const std::string& ticketHash, std::int64_t nowMs) {
+    std::optional<SessionRecord> found;
     db_->read([&](SqlSession& s) {
-        const auto rows = s.query("SELECT a.id, a.player_id, a.display_name, a.created_at FROM sessions t "
+        const auto rows = s.query("SELECT a.id, a.player_id, a.display_name, a.created_at, t.expires_at FROM sessions t "
                                   "JOIN accounts a ON a.id = t.account_id "
                                   "WHERE t.ticket_hash = ? AND t.expires_at > ?",
                                   {ticketHash, nowMs});
-        if (!rows.empty()) account = accountFrom(rows.front());
+        if (!rows.empty()) found = SessionRecord{accountFrom(rows.front()), rows.front().integer(4)};
     });
-    return account;
+    return found;
 }
 
 std::optional<AccountRecord> Store::account(std::int64_t accountId) {
@@ -138,23 +138,42 @@ std::int64_t Store::purgeExpiredSessions(std::int64_t nowMs) {
 PostOutcome Store::postScore(std::int64_t version, const AccountRecord& account, std::int64_t score,
                              std::int64_t nowMs) {
     PostOutcome outcome;
+    // Most runs do not beat the day's best. Scores only ever rise, so a best read from any snapshot that
+    // is already at least this score settles the post without taking the single write path.
+    bool settled = false;
+    db_->read([&](SqlSession& s) {
+        const auto rows = s.query("SELECT score FROM scores WHERE version = ? AND account_id = ?", {version, account.id});
+        settled = !rows.empty() && rows.front().integer(0) >= score;
+        if (settled) outcome = PostOutcome{false, rows.front().integer(0)};
+    });
+    if (settled) return outcome;
     db_->write([&](SqlSession& s) {
         outcome = PostOutcome{};
-        const auto inserted = s.execute("INSERT INTO scores(version, account_id, player_id, score, reached_at) "
-                                        "VALUES(?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
-                                        {version, account.id, account.playerId, score, nowMs});
-        if (inserted == 1) {
+        std::vector<SqlRow> current;
+        if (s.dialect() == Dialect::Postgres) {
+            const auto inserted = s.execute("INSERT INTO scores(version, account_id, player_id, score, reached_at) "
+                                            "VALUES(?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
+                                            {version, account.id, account.playerId, score, nowMs});
+            if (inserted == 0) {
+                // Another post of this player may be racing on a second instance: lock the row first.
+                current = s.query("SELECT score FROM scores WHERE version = ? AND account_id = ? FOR UPDATE",
+                                  {version, account.id});
+                if (current.empty()) throw SqlRetryableError("score row vanished during a post");
+            }
+        } else {
+            // SQLite writes one at a time: look first, then insert or update.
+            current = s.query("SELECT score FROM scores WHERE version = ? AND account_id = ?", {version, account.id});
+            if (current.empty()) {
+                s.execute("INSERT INTO scores(version, account_id, player_id, score, reached_at) VALUES(?, ?, ?, ?, ?)",
+                          {version, account.id, account.playerId, score, nowMs});
+            }
+        }
+        if (current.empty()) {
             adjustHistograms(s, version, score, 1);
             adjustBlocks(s, version, blockOf(score), 1);
             outcome = PostOutcome{true, score};
             return;
         }
-        // Another post of this player may be racing on a second instance: lock the row first.
-        const auto current = s.query(s.dialect() == Dialect::Postgres
-                                         ? "SELECT score FROM scores WHERE version = ? AND account_id = ? FOR UPDATE"
-                                         : "SELECT score FROM scores WHERE version = ? AND account_id = ?",
-                                     {version, account.id});
-        if (current.empty()) throw SqlRetryableError("score row vanished during a post");
         const std::int64_t old = current.front().integer(0);
         if (score <= old) {
             outcome = PostOutcome{false, old};

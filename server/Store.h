@@ -17,6 +17,11 @@ struct AccountRecord {
     std::int64_t createdAtMs = 0;
 };
 
+struct SessionRecord {
+    AccountRecord account;
+    std::int64_t expiresAtMs = 0;
+};
+
 struct LoginOutcome {
     AccountRecord account;
     bool newlyCreated = false;
@@ -48,8 +53,8 @@ public:
                                       const std::string& ticketHash, std::int64_t nowMs,
                                       std::int64_t expiresAtMs);
 
-    // The account of a live session.
-    std::optional<AccountRecord> sessionAccount(const std::string& ticketHash, std::int64_t nowMs);
+    // The account of a live session and when the session ends.
+    std::optional<SessionRecord> session(const std::string& ticketHash, std::int64_t nowMs);
     std::optional<AccountRecord> account(std::int64_t accountId);
     void setDisplayName(std::int64_t accountId, const std::string& name);
     std::int64_t purgeExpiredSessions(std::int64_t nowMs);

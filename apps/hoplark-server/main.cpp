@@ -85,6 +85,11 @@ int main(int argc, char** argv) {
     app.add_option("--session-hours", config.sessionHours, "Lifetime of a session ticket in hours")
         ->check(CLI::Range(1, 24 * 365))
         ->capture_default_str();
+    app.add_option("--board-cache-ms", config.boardCacheMs,
+                   "Milliseconds a top list may be served from memory (0: never). Posts to this instance refresh "
+                   "it at once; with several instances it bounds how long their posts stay unseen here")
+        ->check(CLI::Range(0, 60000))
+        ->capture_default_str();
     app.add_option("--ip-rate", config.ipRate, "Requests per second allowed per client address (0: no limit)")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();

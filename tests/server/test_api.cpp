@@ -115,6 +115,13 @@ TEST_P(ApiTest, LoginNameSeedPostAndRead) {
     EXPECT_EQ(board.data().at("Leaderboard"),
               json::parse(R"([{"PlayFabId":")" + id + R"(","DisplayName":"Hopper One","StatValue":120,"Position":0}])"));
     EXPECT_EQ(server().around(ticket, 1).data().at("Leaderboard"), board.data().at("Leaderboard"));
+
+    // The top list is served from memory between posts; a better score or a new name shows at once.
+    ASSERT_EQ(server().postScore(ticket, 121).status, 200);
+    ASSERT_EQ(server().setName(ticket, "Hopper Two").status, 200);
+    const auto after = server().board(ticket, 100);
+    EXPECT_EQ(after.data()["Leaderboard"][0]["StatValue"], 121);
+    EXPECT_EQ(after.data()["Leaderboard"][0]["DisplayName"], "Hopper Two");
 }
 
 struct BadInput {
@@ -387,12 +394,19 @@ TEST_P(ApiTest, MaxResultsCountIsCappedAt100) {
 }
 
 TEST_P(ApiTest, TwoInstancesOnOneDatabaseGiveTheSameAnswers) {
-    TestServer second(TestServer::defaultConfig(db_->url()), server().sharedClock());
+    // Each instance keeps its top list in memory for up to --board-cache-ms after a post through the
+    // other one; without that window both answer alike at every moment.
+    auto config = TestServer::defaultConfig(db_->url());
+    config.boardCacheMs = 0;
+    server_.reset();
+    server_ = std::make_unique<TestServer>(config);
+    TestServer second(config, server().sharedClock());
     const auto [a, ticketA] = server().login("device-two-a");
     const auto [b, ticketB] = second.login("device-two-b");
     ASSERT_EQ(server().setName(ticketA, "Alpha").status, 200);
     ASSERT_EQ(second.setName(ticketB, "Beta").status, 200);
     ASSERT_EQ(server().postScore(ticketA, 40).status, 200);
+    ASSERT_EQ(server().board(ticketA, 100).status, 200);
     ASSERT_EQ(second.postScore(ticketB, 45).status, 200);
     ASSERT_EQ(second.postScore(ticketA, 41).status, 200) << "a ticket from one instance works on the other";
 
@@ -496,8 +510,8 @@ TEST_P(ApiTest, HealthMetricsAndAnAccessLogWithoutSecrets) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, ApiTest, ::testing::Values(Backend::Sqlite));
-INSTANTIATE_TEST_SUITE_P(Postgres, ApiTest, ::testing::Values(Backend::Postgres));
+INSTANTIATE_TEST_SUITE_P(Sqlite, ApiTest, ::testing::Values(Backend::Sqlite), backendTestName);
+INSTANTIATE_TEST_SUITE_P(Postgres, ApiTest, ::testing::Values(Backend::Postgres), backendTestName);
 
 }  // namespace
 }  // namespace hoplark::testing

@@ -225,8 +225,8 @@ TEST_P(FuzzTest, RandomAndMutatedBodiesNeverCrashOr5xxAndChangeOnlyWhatWasAccept
     EXPECT_EQ(stored, expectedBest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, FuzzTest, ::testing::Values(Backend::Sqlite));
-INSTANTIATE_TEST_SUITE_P(Postgres, FuzzTest, ::testing::Values(Backend::Postgres));
+INSTANTIATE_TEST_SUITE_P(Sqlite, FuzzTest, ::testing::Values(Backend::Sqlite), backendTestName);
+INSTANTIATE_TEST_SUITE_P(Postgres, FuzzTest, ::testing::Values(Backend::Postgres), backendTestName);
 
 }  // namespace
 }  // namespace hoplark::testing

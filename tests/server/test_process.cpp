@@ -269,7 +269,8 @@ TEST_P(KillTest, Kill9DuringAStreamOfPostsLosesNoAcknowledgedPost) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Durability, KillTest, ::testing::Values("full", "normal"));
+INSTANTIATE_TEST_SUITE_P(Durability, KillTest, ::testing::Values("full", "normal"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace hoplark::testing

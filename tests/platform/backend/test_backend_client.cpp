@@ -21,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using hoplark::testing::Backend;
+using hoplark::testing::backendTestName;
 using hoplark::testing::kTestNoonMillis;
 using hoplark::testing::TestDatabase;
 using hoplark::testing::TestServer;
@@ -275,8 +276,8 @@ TEST_P(BackendClientTest, AnExpiredSessionLogsTheClientOut) {
     EXPECT_TRUE(board(10).result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, BackendClientTest, ::testing::Values(Backend::Sqlite));
-INSTANTIATE_TEST_SUITE_P(Postgres, BackendClientTest, ::testing::Values(Backend::Postgres));
+INSTANTIATE_TEST_SUITE_P(Sqlite, BackendClientTest, ::testing::Values(Backend::Sqlite), backendTestName);
+INSTANTIATE_TEST_SUITE_P(Postgres, BackendClientTest, ::testing::Values(Backend::Postgres), backendTestName);
 
 // A loopback socket that takes connections into its backlog and never answers.
 class SilentServer {

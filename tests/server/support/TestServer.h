@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "server/Clock.h"
@@ -22,6 +23,9 @@ namespace hoplark::testing {
 enum class Backend { Sqlite, Postgres };
 
 std::string backendName(Backend backend);
+
+// Names parameterised tests after their backend ("Sqlite/ApiTest.X/Sqlite") rather than a byte dump.
+inline std::string backendTestName(const ::testing::TestParamInfo<Backend>& info) { return backendName(info.param); }
 
 // Owns a temporary directory and, for PostgreSQL, a fresh schema. `url()` is empty when the database is
 // not available, and `unavailableReason()` says why; tests then fail, or skip when HOPLARK_SKIP_POSTGRES=1.
