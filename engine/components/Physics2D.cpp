@@ -64,6 +64,7 @@ void Collider::onEnable() {
 
 void Collider::onDisable() {
     if (!id_.isNull()) engine().physics().setEnabled(id_, false);
+    worldEnabled_ = false;
 }
 
 void Collider::onDestroy() { engine().physicsBridge().releaseCollider(*this); }
@@ -201,6 +202,7 @@ void PhysicsBridge::sync() {
             def.enabled = true;
             c->id_ = world_.createCollider(body.body, def);
             c->dirty_ = false;
+            c->worldEnabled_ = true;
         } else if (c->dirty_) {
             physics::ColliderDef def = c->definition();
             bool ok = false;
@@ -216,7 +218,10 @@ void PhysicsBridge::sync() {
             world_.setTag(c->id_, c->tagBits);
             c->dirty_ = false;
         }
-        world_.setEnabled(c->id_, wantEnabled);
+        if (c->worldEnabled_ != wantEnabled) {
+            world_.setEnabled(c->id_, wantEnabled);
+            c->worldEnabled_ = wantEnabled;
+        }
     }
     // Transforms are the truth for anything game code moved since the last write-back.
     for (BodyEntry& e : bodies_) {

@@ -69,6 +69,7 @@ private:
     physics::ColliderId id_{};
     int slot_ = -1;
     bool dirty_ = true;
+    bool worldEnabled_ = false;  // as last told to the world
 };
 
 class CircleCollider2D : public Collider {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "engine/core/Lifetime.h"
 #include "engine/routine/Routine.h"
@@ -80,10 +82,23 @@ public:
     void stopCoroutine(RoutineHandle handle);
     void stopAllCoroutines();
 
+    // Which per-frame hooks a component class overrides; the frame loop only visits those.
+    enum Hook : std::uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4, kAllHooks = 7 };
+    template <typename T>
+    static constexpr std::uint8_t hooksOf() {
+        std::uint8_t m = 0;
+        if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) m |= kUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) m |= kLateUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) m |= kFixedUpdate;
+        return m;
+    }
+
 private:
     friend class GameObject;
     friend class Engine;
     friend class PhysicsBridge;
+
+    std::uint8_t hooks_ = kAllHooks;
 
     GameObject* object_ = nullptr;
     bool enabled_ = true;

@@ -36,6 +36,9 @@ Engine::~Engine() {
         }
     }
     routines_.clear();
+    updateList_.clear();
+    lateUpdateList_.clear();
+    fixedUpdateList_.clear();
     objects_.clear();
     bus_->clear();
     g_current = previous == this ? nullptr : previous;
@@ -195,6 +198,7 @@ void Engine::flushDestroys() {
             stopRoutines(*c);
             c->onDestroy();
             c->life_->alive = false;
+            for (auto* list : {&updateList_, &lateUpdateList_, &fixedUpdateList_}) std::erase(*list, c);
             GameObject& o = *c->object_;
             std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
         }
@@ -220,6 +224,8 @@ void Engine::flushDestroys() {
             Transform& t = o->transform();
             if (t.parent() != nullptr && !t.parent()->gameObject().destroyed_) std::erase(t.parent()->children_, &t);
         }
+        for (auto* list : {&updateList_, &lateUpdateList_, &fixedUpdateList_})
+            std::erase_if(*list, [](Component* c) { return c->destroyed_ || c->object_->destroyed_; });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_ && !o->life_->alive; });
         physicsBridge_->collectGarbage();
         std::erase_if(routines_, [](const std::unique_ptr<RunningRoutine>& r) { return r->stopped; });
@@ -278,47 +284,44 @@ void Engine::resumeRoutines() {
 
 // Frame ------------------------------------------------------------------------------------------------------
 
+void Engine::registerHooks(Component& c) {
+    if (c.hooks_ & Component::kUpdate) updateList_.push_back(&c);
+    if (c.hooks_ & Component::kLateUpdate) lateUpdateList_.push_back(&c);
+    if (c.hooks_ & Component::kFixedUpdate) fixedUpdateList_.push_back(&c);
+}
+
 template <typename F>
-void Engine::forEachLive(F&& f) {
-    // Index loops over a fixed count: objects and components added meanwhile join next frame.
-    std::size_t n = objects_.size();
+void Engine::forEachLive(std::vector<Component*>& list, F&& f) {
+    // Index loop over a fixed count: components added meanwhile join next frame.
+    std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        GameObject* o = objects_[i].get();
-        if (o->destroyed_ || !o->activeInHierarchy()) continue;
-        std::size_t m = o->components_.size();
-        for (std::size_t j = 0; j < m && j < o->components_.size(); ++j) {
-            Component* c = o->components_[j].get();
-            if (c->destroyed_ || !c->enabled_ || !c->started_) continue;
-            f(*c);
-            if (o->destroyed_) break;
-        }
+        Component* c = list[i];
+        if (c->destroyed_ || !c->enabled_ || !c->started_) continue;
+        const GameObject* o = c->object_;
+        if (o->destroyed_ || !o->hierarchyActive_) continue;
+        f(*c);
     }
 }
 
 void Engine::runStarts() {
-    // A start may create objects that need starting too: loop until a pass starts nothing. Components that
-    // cannot start yet (disabled, or their object inactive) wait in the list.
+    // A start may create or enable components that need starting too: loop until a pass starts nothing.
+    // Components that cannot start yet (disabled, or their object inactive) wait in the list, in order.
     while (startsDirty_) {
         startsDirty_ = false;
-        std::vector<Unstarted> batch;
-        batch.swap(unstarted_);
         bool startedAny = false;
-        std::vector<Unstarted> waiting;
-        for (Unstarted& u : batch) {
-            Component* c = u.component;
-            if (!u.life->alive || c->destroyed_ || c->started_) continue;
-            if (!c->isActiveAndEnabled()) {
-                waiting.push_back(std::move(u));
-                continue;
-            }
+        for (std::size_t i = 0; i < unstarted_.size(); ++i) {  // starts may append: index loop
+            Component* c = unstarted_[i].component;
+            if (!unstarted_[i].life->alive || c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
             startedAny = true;
             c->start();
         }
-        // Keep creation order: the waiting ones go before anything woken during these starts.
-        waiting.insert(waiting.end(), std::make_move_iterator(unstarted_.begin()), std::make_move_iterator(unstarted_.end()));
-        unstarted_.swap(waiting);
-        if (startedAny) startsDirty_ = true;
+        if (startedAny) {
+            std::erase_if(unstarted_, [](const Unstarted& u) {
+                return !u.life->alive || u.component->destroyed_ || u.component->started_;
+            });
+            startsDirty_ = true;
+        }
     }
 }
 
@@ -336,7 +339,7 @@ void Engine::runFixedSteps() {
         time_.inFixedStep = true;
         float frameDelta = time_.deltaTime;
         time_.deltaTime = step;
-        forEachLive([](Component& c) { c.fixedUpdate(); });
+        forEachLive(fixedUpdateList_, [](Component& c) { c.fixedUpdate(); });
         physicsBridge_->step(step);
         time_.fixedTime += step;
         time_.deltaTime = frameDelta;
@@ -376,9 +379,9 @@ void Engine::step(float dt, const InputSnapshot& snapshot) {
     runStarts();
     runFixedSteps();
     runStarts();
-    forEachLive([](Component& c) { c.update(); });
+    forEachLive(updateList_, [](Component& c) { c.update(); });
     resumeRoutines();
-    forEachLive([](Component& c) { c.lateUpdate(); });
+    forEachLive(lateUpdateList_, [](Component& c) { c.lateUpdate(); });
     bus_->processQueue();
 
     inFrame_ = false;

@@ -168,8 +168,9 @@ private:
     void flushDestroys();
     void performSceneLoad(const std::string& name, bool additive);
     void freshBus();
+    void registerHooks(Component& c);
     template <typename F>
-    void forEachLive(F&& f);
+    void forEachLive(std::vector<Component*>& list, F&& f);
 
     EngineConfig config_;
     Time time_;
@@ -181,6 +182,9 @@ private:
     std::unique_ptr<PhysicsBridge> physicsBridge_;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
+    // Components by the per-frame hooks they override, in creation order; destroyed ones leave at the
+    // end-of-frame flush.
+    std::vector<Component*> updateList_, lateUpdateList_, fixedUpdateList_;
     std::vector<GameObject*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<Component*> pendingWakes_;

@@ -13,6 +13,7 @@ void GameObject::attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.object_ = this;
     components_.push_back(std::move(component));
+    engine_->registerHooks(c);
     wake(c);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 
@@ -14,7 +15,14 @@ void Transform::markDirty() const {
 
 void Transform::refresh() const {
     if (!dirty_) return;
-    Affine2 local = Affine2::trs(localPosition_.xy(), localRotation_, {localScale_.x, localScale_.y});
+    if (localRotation_ != trigAngle_) {
+        float r = localRotation_ * kDegToRad;
+        cos_ = std::cos(r);
+        sin_ = std::sin(r);
+        trigAngle_ = localRotation_;
+    }
+    Affine2 local{cos_ * localScale_.x, sin_ * localScale_.x, -sin_ * localScale_.y, cos_ * localScale_.y,
+                  localPosition_.x, localPosition_.y};
     if (parent_ != nullptr) {
         parent_->refresh();
         world_ = parent_->world_ * local;

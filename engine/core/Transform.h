@@ -72,6 +72,10 @@ private:
     mutable float worldZ_ = 0.0f;
     mutable float worldRotation_ = 0.0f;
     mutable Vec3 worldScale_{1.0f, 1.0f, 1.0f};
+    // Most moves keep the rotation: reuse its sine and cosine.
+    mutable float trigAngle_ = 0.0f;
+    mutable float cos_ = 1.0f;
+    mutable float sin_ = 0.0f;
 };
 
 }  // namespace engine

@@ -34,4 +34,8 @@ void Canvas::update() {
     processPointer(engine());
 }
 
+void Canvas::onEnable() { registerCanvas(*this); }
+
+void Canvas::onDisable() { unregisterCanvas(*this); }
+
 } // namespace engine::ui

@@ -35,6 +35,9 @@ class Canvas : public Component {
 
     // Reads the pointer for every canvas of the scene (once per frame, whoever asks first).
     void update() override;
+    // Enabled canvases are kept in a list, so that the frame's input and drawing need not search the scene.
+    void onEnable() override;
+    void onDisable() override;
 
   private:
     friend struct PointerAccess;

@@ -197,10 +197,20 @@ Button* pressableAt(const Layout& L, int hit) {
 }
 
 // Canvases that take part, bottom first (by sorting order, then creation).
+// Canvases in the order they were enabled; entries of destroyed ones lapse by themselves.
+std::vector<WeakRef<Canvas>>& canvasRegistry() {
+    static std::vector<WeakRef<Canvas>> registry;
+    return registry;
+}
+
 std::vector<Canvas*> activeCanvases(Engine& engine) {
     std::vector<Canvas*> out;
-    for (Canvas* c : engine.findObjectsOfType<Canvas>())
-        if (c->enabled()) out.push_back(c);
+    auto& registry = canvasRegistry();
+    std::erase_if(registry, [](const WeakRef<Canvas>& c) { return !c; });
+    for (const WeakRef<Canvas>& ref : registry) {
+        Canvas* c = ref.get();
+        if (&c->engine() == &engine && c->isActiveAndEnabled()) out.push_back(c);
+    }
     std::stable_sort(out.begin(), out.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;
@@ -317,6 +327,17 @@ void appendUi(Engine& engine, RenderFrame& frame) {
     Vec2 screen = engine.input().screenSize();
     for (Canvas* c : activeCanvases(engine))
         drawCanvas(layoutCanvas(*c, screen), engine.sprites(), frame);
+}
+
+void registerCanvas(Canvas& canvas) {
+    auto& registry = canvasRegistry();
+    for (const WeakRef<Canvas>& c : registry)
+        if (c.get() == &canvas) return;
+    registry.push_back(canvas.weakAs<Canvas>());
+}
+
+void unregisterCanvas(Canvas& canvas) {
+    std::erase_if(canvasRegistry(), [&](const WeakRef<Canvas>& c) { return !c || c.get() == &canvas; });
 }
 
 void processPointer(Engine& engine) {

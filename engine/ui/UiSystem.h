@@ -16,6 +16,8 @@ struct RenderFrame;
 
 namespace engine::ui {
 
+class Canvas;
+
 // Appends every active canvas, bottom canvas first, as screen-space items after the world.
 void appendUi(Engine& engine, RenderFrame& frame);
 
@@ -23,6 +25,9 @@ void appendUi(Engine& engine, RenderFrame& frame);
 // (canvases call it from update(); the queries below call it too, so their answer holds whichever
 // component asks first).
 void processPointer(Engine& engine);
+// The list of enabled canvases that input and drawing walk (kept by Canvas itself).
+void registerCanvas(Canvas& canvas);
+void unregisterCanvas(Canvas& canvas);
 
 // A touch is the interface's when it began on an element that takes touches; it stays so until lifted.
 bool touchConsumed(Engine& engine, std::int64_t touchId);

@@ -84,10 +84,17 @@ bool BotPlayer::decide(engine::Engine& engine) {
     }
     Player* p = player_;
     if (p == nullptr || p->isDead() || GameManager::inMainMenu()) return false;
+    // A person reacts no faster than every other frame: think then, hold the choice in between.
+    long long frame = engine.time().frameCount;
+    if (frame - decidedFrame_ < 2) return last_;
+    decidedFrame_ = frame;
     std::vector<Target> targets;
     if (PoolManager::obstaclePool) {
         targets.reserve(64);
         engine::Vec2 ball = p->transform().position().xy();
+        // Only what the ball can reach within the look-ahead: below its highest point, and not behind it.
+        float rise = std::max(p->jumpVel, 0.0f);
+        float ceiling = 2.25f + p->jumpModifier + rise * rise / (2.0f * JumpPickup::NORMAL_GRAVITY) + 3.0f;
         if (pool_ != PoolManager::obstaclePool.get()) {
             pool_ = PoolManager::obstaclePool.get();
             obstacles_.clear();
@@ -99,6 +106,7 @@ bool BotPlayer::decide(engine::Engine& engine) {
             if (!o->activeInHierarchy() || !ob->active || ob->readyForDelete) continue;
             engine::Vec2 pos = o->transform().position().xy();
             if ((pos - ball).lengthSquared() > 900.0f) continue;
+            if (pos.length() - 2.0f * ob->actualScale > ceiling) continue;
             float s = std::max(ob->actualScale, 0.1f);
             bool tube = ob->currentType == SpawnParam::ObstacleType::TUBE;
             engine::Vec2 v = ob->rb != nullptr && !ob->isGrowing ? ob->rb->velocity() : ob->velocity.xy();

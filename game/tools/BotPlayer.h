@@ -18,6 +18,7 @@ public:
 
 private:
     bool last_ = false;
+    long long decidedFrame_ = -10;
     std::vector<const class Obstacle*> obstacles_;  // of the current pool
     const void* pool_ = nullptr;
     class Player* player_ = nullptr;
