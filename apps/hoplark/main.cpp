@@ -11,6 +11,7 @@
 #include "engine/log/Log.h"
 #include "engine/ui/TextMeasurer.h"
 #include "game/scene/MyScene.h"
+#include "game/tools/BotPlayer.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/StringTables.h"
 #include "game/services/EncryptedPrefs.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     bool noVsync = false;
     bool window = false;
     bool verbose = false;
+    bool autoplay = false;
     std::string lang;
     app.add_option("--data-dir", dataDir, "Folder for preferences and records (default: $XDG_DATA_HOME/hoplark)");
     app.add_option("--mode", mode, "Start a run of this mode at once")->check(CLI::IsMember({"classic"}));
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
     app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
     app.add_flag("--window", window, "With --screenshot: render in a real window instead of off screen");
     app.add_flag("-v,--verbose", verbose, "More log lines");
+    app.add_flag("--autoplay", autoplay, "Let the built-in bot play (a demo; your input is ignored)");
     app.add_option("--lang", lang,
                    "Play in this language instead of the system's: en-US, fr, de, it, ja, ko, pt-BR, ru-RU, es, "
                    "zh-CHS, zh-CHT (or any locale name such as pt_PT; unsupported ones play in English)");
@@ -143,6 +146,7 @@ int main(int argc, char** argv) {
     bootGame(engine, options);
 
     engine::RenderFrame frame;
+    BotPlayer bot;
     engine::InputSnapshot snapshot;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
@@ -159,6 +163,12 @@ int main(int argc, char** argv) {
             auto now = Clock::now();
             dt = std::chrono::duration<double>(now - last).count();
             last = now;
+        }
+        if (autoplay && bot.decide(engine)) {
+            snapshot.touches.clear();
+            snapshot.touches.push_back({0, {snapshot.screenSize.x * 0.5f, snapshot.screenSize.y * 0.5f}});
+        } else if (autoplay) {
+            snapshot.touches.clear();
         }
         engine.step(static_cast<float>(dt), snapshot);
         played += dt;

@@ -60,31 +60,32 @@ void LineRenderer::appendTo(RenderFrame& frame) const {
         frame.addStrip(std::move(s), sortingOrder);
         return;
     }
-    // Dashed: walk the polyline, emitting one small strip per dash.
+    // Dashed: dash k covers [k * period, k * period + dashLength] of the distance along the line; each
+    // segment draws the parts of the dashes that fall on it. Bounded however long the line is.
     float total = 0.0f;
     for (std::size_t i = 1; i < n; ++i) total += distance(pts[i - 1], pts[i]);
     if (total <= 0.0f) return;
-    float period = dashLength + std::max(dashGap, 0.0f);
+    const float period = dashLength + std::max(dashGap, 0.0f);
+    constexpr int kMaxDashes = 4096;
+    int drawn = 0;
     float walked = 0.0f;
-    for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t i = 1; i < n && drawn < kMaxDashes; ++i) {
         Vec2 a = pts[i - 1], b = pts[i];
         float seg = distance(a, b);
         if (seg <= 0.0f) continue;
-        float s0 = walked;
-        float phase = std::fmod(s0, period);
-        float d = phase < dashLength ? 0.0f : period - phase;
-        while (d < seg) {
-            float dashStart = d;
-            float into = std::fmod(s0 + d, period);
-            float dashEnd = std::min(seg, d + (dashLength - into));
-            float t0 = (s0 + dashStart) / total, t1 = (s0 + dashEnd) / total;
-            StripDraw s;
-            s.points = {a + (b - a) * (dashStart / seg), a + (b - a) * (dashEnd / seg)};
-            s.widths = {widthAt(t0), widthAt(t1)};
-            s.colors = {colorAt(t0), colorAt(t1)};
-            frame.addStrip(std::move(s), sortingOrder);
-            d = dashEnd + (period - dashLength);
-            if (dashEnd >= seg) break;
+        long first = static_cast<long>(std::floor(walked / period));
+        long last = static_cast<long>(std::floor((walked + seg) / period));
+        for (long k = first; k <= last && drawn < kMaxDashes; ++k) {
+            float from = std::max(static_cast<float>(k) * period, walked);
+            float to = std::min(static_cast<float>(k) * period + dashLength, walked + seg);
+            if (to <= from) continue;
+            float t0 = from / total, t1 = to / total;
+            StripDraw st;
+            st.points = {a + (b - a) * ((from - walked) / seg), a + (b - a) * ((to - walked) / seg)};
+            st.widths = {widthAt(t0), widthAt(t1)};
+            st.colors = {colorAt(t0), colorAt(t1)};
+            frame.addStrip(std::move(st), sortingOrder);
+            ++drawn;
         }
         walked += seg;
     }
