@@ -39,7 +39,7 @@ struct ServerConfig {
     int keepAliveSeconds = 5;
     int ioTimeoutSeconds = 10;
     std::size_t maxBodyBytes = 16 * 1024;
-    std::string sqliteSynchronous = "full";
+    std::string sqliteSynchronous = "normal";
     int databaseConnections = 0;  // 0: as many as threads
 
     // Test hook: the wall clock that decides the day, score times and ticket expiry.

@@ -48,9 +48,11 @@ struct SqlUnavailableError : std::runtime_error {
 };
 
 struct DatabaseOptions {
-    // SQLite: "full" fsyncs the write-ahead log at every commit (an acknowledged post survives power loss);
-    // "normal" only at checkpoints (it survives a crash of the server, not of the machine).
-    std::string sqliteSynchronous = "full";
+    // SQLite, write-ahead log either way; a post is acknowledged only after its commit. "normal": the log
+    // is flushed to disk at each checkpoint (every quarter second), so a crash or kill of the server loses
+    // nothing acknowledged and a power loss about the last checkpoint interval. "full": flushed at every
+    // commit, so a power loss loses nothing acknowledged either, at roughly half the post throughput.
+    std::string sqliteSynchronous = "normal";
     // Upper bound of open connections per instance (readers for SQLite, all work for PostgreSQL).
     int maxConnections = 16;
 };

@@ -155,6 +155,16 @@ AccountRecord Service::accountOf(const Identity& identity) {
     return *account;
 }
 
+void Service::rememberBest(std::pair<std::int64_t, std::int64_t> key, std::int64_t best) {
+    constexpr std::size_t kMaxRemembered = 1'000'000;
+    std::lock_guard lock(bestMutex_);
+    // Older days are finished: drop them (and everything, if one day alone outgrows the bound).
+    while (!bestSeen_.empty() && bestSeen_.begin()->first.first < key.first) bestSeen_.erase(bestSeen_.begin());
+    if (bestSeen_.size() >= kMaxRemembered) bestSeen_.clear();
+    auto& remembered = bestSeen_[key];
+    remembered = std::max(remembered, best);
+}
+
 void Service::boardChanged(std::int64_t version, std::int64_t score) {
     std::lock_guard lock(boardsMutex_);
     ++boardGeneration_;
@@ -257,10 +267,24 @@ json Service::executeCloudScript(const Identity& identity, const json& request) 
         if (!valid || value < 1 || value > options_.maxScore) {
             throw ApiError(400, "InvalidScore", "The score must be an integer " + range + ".");
         }
-        AccountRecord account;
-        account.id = identity.accountId;
-        account.playerId = identity.playerId;
-        const PostOutcome outcome = store_.postScore(version, account, value, nowMs);
+        const auto key = std::make_pair(version, identity.accountId);
+        std::optional<PostOutcome> settled;
+        {
+            std::lock_guard lock(bestMutex_);
+            if (const auto found = bestSeen_.find(key); found != bestSeen_.end() && found->second >= value) {
+                settled = PostOutcome{false, found->second};
+            }
+        }
+        PostOutcome outcome;
+        if (settled) {
+            outcome = *settled;
+        } else {
+            AccountRecord account;
+            account.id = identity.accountId;
+            account.playerId = identity.playerId;
+            outcome = store_.postScore(version, account, value, nowMs);
+            rememberBest(key, outcome.best);
+        }
         metrics_.recordScorePost(outcome.improved);
         if (outcome.improved) boardChanged(version, outcome.best);
         result = {{"Version", version}, {"score", outcome.best}, {"improved", outcome.improved}};

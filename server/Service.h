@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -62,6 +63,7 @@ private:
     void rememberSession(const std::string& ticketHash, Identity identity);
     AccountRecord accountOf(const Identity& identity);
     void boardChanged(std::int64_t version, std::int64_t score);
+    void rememberBest(std::pair<std::int64_t, std::int64_t> key, std::int64_t best);
 
     nlohmann::json loginWithAndroidDeviceId(const nlohmann::json& request);
     nlohmann::json loginWithGoogleAccount(const nlohmann::json& request);
@@ -91,6 +93,11 @@ private:
     std::mutex boardsMutex_;
     std::map<std::pair<std::int64_t, std::int64_t>, CachedBoard> boards_;  // by (version, row count)
     std::uint64_t boardGeneration_ = 0;  // bumped whenever a post may have changed a top list
+
+    // Best scores this instance has seen, by (version, account). Scores only rise, so a remembered best
+    // is never above the true one, and a post at or below it is settled without the database.
+    std::mutex bestMutex_;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> bestSeen_;
 };
 
 }  // namespace hoplark::server

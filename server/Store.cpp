@@ -138,15 +138,6 @@ std::int64_t Store::purgeExpiredSessions(std::int64_t nowMs) {
 PostOutcome Store::postScore(std::int64_t version, const AccountRecord& account, std::int64_t score,
                              std::int64_t nowMs) {
     PostOutcome outcome;
-    // Most runs do not beat the day's best. Scores only ever rise, so a best read from any snapshot that
-    // is already at least this score settles the post without taking the single write path.
-    bool settled = false;
-    db_->read([&](SqlSession& s) {
-        const auto rows = s.query("SELECT score FROM scores WHERE version = ? AND account_id = ?", {version, account.id});
-        settled = !rows.empty() && rows.front().integer(0) >= score;
-        if (settled) outcome = PostOutcome{false, rows.front().integer(0)};
-    });
-    if (settled) return outcome;
     db_->write([&](SqlSession& s) {
         outcome = PostOutcome{};
         std::vector<SqlRow> current;

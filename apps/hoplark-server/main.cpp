@@ -125,8 +125,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 300))
         ->capture_default_str();
     app.add_option("--sqlite-sync", config.sqliteSynchronous,
-                   "SQLite durability: full (every acknowledged post survives power loss), normal (survives a "
-                   "crash of the server, not of the machine) or extra")
+                   "SQLite durability; posts are acknowledged after their commit either way. normal: a crash or "
+                   "kill of the server loses no acknowledged post, a power loss about the last quarter second; "
+                   "full: flushes every commit, so not even a power loss does (about half the post throughput); "
+                   "extra: as full, and flushes the directory too")
         ->check(CLI::IsMember({"full", "normal", "extra"}))
         ->capture_default_str();
     app.add_option("--db-connections", config.databaseConnections,

@@ -1,6 +1,6 @@
 // Load driver for hoplark-server, all on loopback in one run:
 //  1. throughput at one client concurrency: a bare cpp-httplib handler returning a fixed JSON body (the
-//     baseline), our top-100 read and our score post (SQLite, WAL, synchronous=FULL), as ratios;
+//     baseline), our top-100 read and our score post (SQLite, WAL, the server's default durability), as ratios;
 //  2. latency percentiles of a top-100 read, an around-the-player read and a post on a board of one
 //     million players (built directly in the database, then served by the real server).
 #include <algorithm>
@@ -104,8 +104,11 @@ LoadResult drive(int port, int concurrency, double seconds, const std::function<
     return total;
 }
 
+std::string gSqliteSync = "normal";
+
 ServerConfig benchConfig(const std::filesystem::path& db, int threads) {
     ServerConfig config;
+    config.sqliteSynchronous = gSqliteSync;
     config.listenPort = 0;
     config.databaseUrl = "sqlite:" + db.string();
     config.secret = kSecret;
@@ -239,6 +242,8 @@ int main(int argc, char** argv) {
     app.add_option("--latency-concurrency", latencyConcurrency, "Client connections for the latency phase")
         ->capture_default_str();
     app.add_option("--threads", threads, "Server worker threads (0: the server's default)")->capture_default_str();
+    app.add_option("--sqlite-sync", gSqliteSync, "SQLite durability of the measured server (full, normal)")
+        ->capture_default_str();
     app.add_option("--work-dir", workDir, "Directory for the benchmark databases (emptied first)")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
@@ -247,8 +252,9 @@ int main(int argc, char** argv) {
     const int serverThreads = threads > 0 ? threads : hoplark::server::defaultThreadCount();
     const std::int64_t nowMs = hoplark::server::toUnixMillis(std::chrono::system_clock::now());
     const std::int64_t version = hoplark::server::TournamentCalendar::versionAt(nowMs);
-    std::printf("hoplark-server load driver: %d client connections, %d server threads, %.0f s per phase, %u cores\n",
-                concurrency, serverThreads, seconds, std::thread::hardware_concurrency());
+    std::printf("hoplark-server load driver: %d client connections, %d server threads, %.0f s per phase, %u cores, "
+                "SQLite synchronous=%s\n",
+                concurrency, serverThreads, seconds, std::thread::hardware_concurrency(), gSqliteSync.c_str());
 
     // 1. Throughput: the bare handler first, then ours, at the same concurrency.
     double bare = 0;
@@ -314,6 +320,18 @@ int main(int argc, char** argv) {
             return Request{"/Client/GetLeaderboard", sample[perThread[static_cast<std::size_t>(t)]() % sample.size()].ticket, kTopBody};
         });
         printLatency("top-100 read", top, 20);
+        {
+            // The same read with the in-memory top list turned off: every request walks the index.
+            auto config = benchConfig(path, serverThreads);
+            config.boardCacheMs = 0;
+            TournamentServer uncached(config);
+            const int uncachedPort = uncached.start();
+            auto direct = drive(uncachedPort, latencyConcurrency, seconds, [&](int t, std::uint64_t) {
+                return Request{"/Client/GetLeaderboard", sample[perThread[static_cast<std::size_t>(t)]() % sample.size()].ticket,
+                               kTopBody};
+            });
+            printLatency("top-100 read, no in-memory list", direct, 20);
+        }
         auto around = drive(port, latencyConcurrency, seconds, [&](int t, std::uint64_t) {
             return Request{"/Client/GetLeaderboardAroundPlayer",
                            sample[perThread[static_cast<std::size_t>(t)]() % sample.size()].ticket, kAroundBody};
