@@ -1,20 +1,21 @@
 #include "server/AddressRanges.h"
 
+#include <arpa/inet.h>
 #include <charconv>
 #include <cstring>
-
-#include <arpa/inet.h>
 
 namespace hoplark::server {
 namespace {
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<IpAddress> IpAddress::parse(std::string_view text) {
     text = trim(text);
@@ -102,4 +103,4 @@ std::string ClientAddressResolver::resolve(const std::string& peer, std::string_
     return client;
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

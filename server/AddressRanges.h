@@ -26,7 +26,7 @@ struct IpAddress {
 // "10.0.0.0/8", "2001:db8::/32", or a single address.
 struct AddressRange {
     IpAddress base;
-    int prefixBits = 128;  // in the 128-bit form
+    int prefixBits = 128; // in the 128-bit form
 
     static std::optional<AddressRange> parse(std::string_view text);
     bool contains(const IpAddress& address) const { return address.masked(prefixBits) == base; }
@@ -34,9 +34,8 @@ struct AddressRange {
 
 // Longest-prefix lookup over a set of ranges: one hash probe per distinct prefix length, so large
 // imported lists stay cheap per request.
-template <typename Value>
-class AddressRangeTable {
-public:
+template <typename Value> class AddressRangeTable {
+  public:
     void add(const AddressRange& range, Value value) {
         byLength_[range.prefixBits][key(range.base)] = std::move(value);
     }
@@ -50,7 +49,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     static std::string key(const IpAddress& a) { return std::string(a.bytes.begin(), a.bytes.end()); }
     std::map<int, std::unordered_map<std::string, Value>> byLength_;
 };
@@ -58,12 +57,12 @@ private:
 // Decides which address a request comes from. Only when the peer is a configured proxy is the
 // X-Forwarded-For header believed, and then only up to the first hop that is not a trusted proxy.
 class ClientAddressResolver {
-public:
+  public:
     void addTrustedProxy(const AddressRange& range) { trusted_.add(range, true); }
     std::string resolve(const std::string& peer, std::string_view forwardedFor) const;
 
-private:
+  private:
     AddressRangeTable<bool> trusted_;
 };
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

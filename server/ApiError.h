@@ -9,13 +9,16 @@ namespace hoplark::server {
 // and a message for people. Every code name is listed in docs/wire-format.md.
 struct ApiError : std::runtime_error {
     ApiError(int status, std::string code, const std::string& message, int retryAfterSeconds = 0)
-        : std::runtime_error(message), status(status), code(std::move(code)), retryAfterSeconds(retryAfterSeconds) {}
+        : std::runtime_error(message), status(status), code(std::move(code)),
+          retryAfterSeconds(retryAfterSeconds) {}
 
     int status;
     std::string code;
     int retryAfterSeconds;
 };
 
-inline ApiError invalidParams(const std::string& message) { return ApiError(400, "InvalidParams", message); }
+inline ApiError invalidParams(const std::string& message) {
+    return ApiError(400, "InvalidParams", message);
+}
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

@@ -21,17 +21,19 @@ inline std::int64_t toUnixMillis(std::chrono::system_clock::time_point t) {
 
 // A clock that tests set and move by hand; safe to move while the server reads it.
 class ManualClock {
-public:
+  public:
     explicit ManualClock(std::int64_t unixMillis) : millis_(unixMillis) {}
     void set(std::int64_t unixMillis) { millis_.store(unixMillis); }
     void advance(std::chrono::milliseconds by) { millis_.fetch_add(by.count()); }
     std::int64_t millis() const { return millis_.load(); }
     Clock clock() {
-        return [this] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(millis_.load())); };
+        return [this] {
+            return std::chrono::system_clock::time_point(std::chrono::milliseconds(millis_.load()));
+        };
     }
 
-private:
+  private:
     std::atomic<std::int64_t> millis_;
 };
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

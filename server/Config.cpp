@@ -1,5 +1,7 @@
 #include "server/Config.h"
 
+#include "server/AddressRanges.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
-
-#include "server/AddressRanges.h"
 
 namespace hoplark::server {
 
@@ -21,13 +21,14 @@ std::optional<std::pair<std::string, int>> parseListenAddress(const std::string&
         host = text.substr(1, close - 1);
         port = text.substr(close + 2);
     } else if (const auto colon = text.rfind(':'); colon != std::string::npos) {
-        if (text.find(':') != colon) return std::nullopt;  // bare IPv6 needs brackets
+        if (text.find(':') != colon) return std::nullopt; // bare IPv6 needs brackets
         if (colon > 0) host = text.substr(0, colon);
         port = text.substr(colon + 1);
     }
     int number = -1;
     const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-    if (error != std::errc{} || end != port.data() + port.size() || number < 0 || number > 65535) return std::nullopt;
+    if (error != std::errc{} || end != port.data() + port.size() || number < 0 || number > 65535)
+        return std::nullopt;
     if (host.empty()) return std::nullopt;
     if (host != "localhost" && !IpAddress::parse(host)) return std::nullopt;
     return std::make_pair(host, number);
@@ -35,7 +36,8 @@ std::optional<std::pair<std::string, int>> parseListenAddress(const std::string&
 
 std::optional<bool> parseBool(const std::string& text) {
     std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (lower == "true" || lower == "yes" || lower == "1") return true;
     if (lower == "false" || lower == "no" || lower == "0") return false;
     return std::nullopt;
@@ -63,7 +65,8 @@ std::vector<std::pair<std::string, bool>> readGdprRangesFile(const std::filesyst
         const auto first = line.find_first_not_of(' ');
         if (first == std::string::npos) continue;
         const auto space = line.find(' ', first);
-        const std::string range = line.substr(first, space == std::string::npos ? std::string::npos : space - first);
+        const std::string range =
+            line.substr(first, space == std::string::npos ? std::string::npos : space - first);
         std::string value = space == std::string::npos ? std::string() : line.substr(space);
         value.erase(0, value.find_first_not_of(' '));
         value.erase(value.find_last_not_of(' ') + 1);
@@ -91,4 +94,4 @@ int defaultThreadCount() {
     return static_cast<int>(std::clamp(cores * 4u, 16u, 256u));
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

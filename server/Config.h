@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/Clock.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -8,18 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include "server/Clock.h"
-
 namespace hoplark::server {
 
 // Everything a server instance needs; apps/hoplark-server fills it from the command line.
 struct ServerConfig {
     std::string listenHost = "127.0.0.1";
-    int listenPort = 8077;  // 0 picks a free port (tests)
+    int listenPort = 8077; // 0 picks a free port (tests)
 
-    std::string databaseUrl;  // sqlite:PATH or postgresql://...
+    std::string databaseUrl; // sqlite:PATH or postgresql://...
     std::string titleId = "hoplark";
-    std::string secret;  // see loadOrCreateServerSecret
+    std::string secret; // see loadOrCreateServerSecret
 
     std::int64_t maxScore = 1'000'000;
     int sessionHours = 24;
@@ -29,18 +29,18 @@ struct ServerConfig {
     // Token buckets: requests per second and burst; a rate of 0 turns the limit off.
     double ipRate = 30, ipBurst = 120;
     double accountRate = 5, accountBurst = 30;
-    std::vector<std::string> trustedProxies;  // CIDR ranges whose X-Forwarded-For is believed
+    std::vector<std::string> trustedProxies; // CIDR ranges whose X-Forwarded-For is believed
 
     // /isgdpr: longest matching range decides; addresses in no range get the default.
     bool gdprDefault = true;
     std::vector<std::pair<std::string, bool>> gdprRanges;
 
-    int threads = 0;  // 0: a default from the number of cores
+    int threads = 0; // 0: a default from the number of cores
     int keepAliveSeconds = 5;
     int ioTimeoutSeconds = 10;
     std::size_t maxBodyBytes = 16 * 1024;
     std::string sqliteSynchronous = "normal";
-    int databaseConnections = 0;  // 0: as many as threads
+    int databaseConnections = 0; // 0: as many as threads
 
     // Test hook: the wall clock that decides the day, score times and ticket expiry.
     Clock clock = systemClock();
@@ -63,4 +63,4 @@ std::filesystem::path defaultDataDir();
 
 int defaultThreadCount();
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

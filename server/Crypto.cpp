@@ -53,4 +53,4 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

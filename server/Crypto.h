@@ -12,7 +12,9 @@ namespace hoplark::server {
 std::vector<std::uint8_t> randomBytes(std::size_t count);
 
 std::string toHex(const std::uint8_t* data, std::size_t size);
-inline std::string toHex(const std::vector<std::uint8_t>& bytes) { return toHex(bytes.data(), bytes.size()); }
+inline std::string toHex(const std::vector<std::uint8_t>& bytes) {
+    return toHex(bytes.data(), bytes.size());
+}
 
 // Lower-case hex of SHA-256(text).
 std::string sha256Hex(std::string_view text);
@@ -23,4 +25,4 @@ std::vector<std::uint8_t> hmacSha256(std::string_view key, std::string_view mess
 // Comparison whose duration does not depend on where the strings differ.
 bool constantTimeEquals(std::string_view a, std::string_view b);
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

@@ -47,4 +47,4 @@ std::string redactDatabaseUrl(const std::string& url) {
     return url.substr(0, colon + 1) + "***" + url.substr(at);
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

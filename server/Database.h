@@ -16,7 +16,9 @@ using SqlValue = std::variant<std::monostate, std::int64_t, std::string>;
 struct SqlRow {
     std::vector<SqlValue> values;
 
-    bool isNull(std::size_t column) const { return std::holds_alternative<std::monostate>(values.at(column)); }
+    bool isNull(std::size_t column) const {
+        return std::holds_alternative<std::monostate>(values.at(column));
+    }
     // Integer columns; PostgreSQL hands sums back as numeric text, which is parsed here.
     std::int64_t integer(std::size_t column) const;
     std::string text(std::size_t column) const;
@@ -26,7 +28,7 @@ enum class Dialect { Sqlite, Postgres };
 
 // One transaction's view of the database. Statements use '?' placeholders in both dialects.
 class SqlSession {
-public:
+  public:
     virtual ~SqlSession() = default;
     virtual Dialect dialect() const = 0;
     virtual std::vector<SqlRow> query(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
@@ -58,7 +60,7 @@ struct DatabaseOptions {
 };
 
 class Database {
-public:
+  public:
     virtual ~Database() = default;
     virtual Dialect dialect() const = 0;
     // Runs `work` in a read-only transaction that sees one consistent snapshot.
@@ -79,4 +81,4 @@ std::unique_ptr<Database> openPostgresDatabase(const std::string& url, const Dat
 // Removes the password from a connection URL so that it can be logged.
 std::string redactDatabaseUrl(const std::string& url);
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

@@ -52,8 +52,8 @@ std::string Metrics::render() const {
     line("# TYPE hoplark_http_request_duration_seconds histogram");
     for (const auto& [route, h] : latency_) {
         for (std::size_t i = 0; i < kLatencyBuckets.size(); ++i) {
-            line(fmt::format("hoplark_http_request_duration_seconds_bucket{{route=\"{}\",le=\"{}\"}} {}", route,
-                             kLatencyBuckets[i], h.buckets[i]));
+            line(fmt::format("hoplark_http_request_duration_seconds_bucket{{route=\"{}\",le=\"{}\"}} {}",
+                             route, kLatencyBuckets[i], h.buckets[i]));
         }
         line(fmt::format("hoplark_http_request_duration_seconds_bucket{{route=\"{}\",le=\"+Inf\"}} {}", route,
                          h.count));
@@ -84,4 +84,4 @@ std::string Metrics::render() const {
     return out;
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

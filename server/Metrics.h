@@ -14,7 +14,7 @@ namespace hoplark::server {
 // Counters and latency histograms exposed at /metrics in the Prometheus text format. Label values come
 // from fixed sets (call names, status codes), never from request text, so the series count stays bounded.
 class Metrics {
-public:
+  public:
     static constexpr std::array<double, 12> kLatencyBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                                                0.05,   0.1,   0.25,   0.5,   1.0,  2.5};
 
@@ -30,7 +30,7 @@ public:
 
     std::string render() const;
 
-private:
+  private:
     struct Histogram {
         std::array<std::uint64_t, kLatencyBuckets.size()> buckets{};
         std::uint64_t count = 0;
@@ -52,4 +52,4 @@ private:
     std::map<std::string, Gauge> gauges_;
 };
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

@@ -99,7 +99,7 @@ CREATE TABLE score_blocks (
 // Any fixed number works; it only has to be the same on every instance.
 constexpr const char* kPostgresMigrationLock = "SELECT pg_advisory_xact_lock(7158204931)";
 
-}  // namespace
+} // namespace
 
 const std::vector<Migration>& schemaMigrations() {
     static const std::vector<Migration> migrations = {
@@ -141,4 +141,4 @@ int migrateSchema(Database& db) {
     return reached;
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "server/Database.h"
+
 #include <string>
 #include <vector>
-
-#include "server/Database.h"
 
 namespace hoplark::server {
 
@@ -22,4 +22,4 @@ const std::vector<Migration>& schemaMigrations();
 // written by a newer server.
 int migrateSchema(Database& db);
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

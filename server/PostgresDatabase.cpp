@@ -1,13 +1,13 @@
 // PostgreSQL back end: a pool of connections, one transaction per unit of work, prepared statements
 // per connection. Several server instances share one database, so conflicts between them (two logins of
 // one new device, deadlocks, serialization failures) are expected and answered by running the unit again.
+#include "server/Database.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <unordered_map>
 
 #include <pqxx/pqxx>
-
-#include "server/Database.h"
 
 namespace hoplark::server {
 namespace {
@@ -31,7 +31,7 @@ std::string numberPlaceholders(const std::string& sql) {
 }
 
 class PgConnection {
-public:
+  public:
     explicit PgConnection(const std::string& url) : connection(url) {}
 
     const std::string& statementName(const std::string& sql) {
@@ -45,12 +45,12 @@ public:
 
     pqxx::connection connection;
 
-private:
+  private:
     std::unordered_map<std::string, std::string> prepared_;
 };
 
 class PgSession final : public SqlSession {
-public:
+  public:
     PgSession(PgConnection& connection, pqxx::transaction_base& txn) : connection_(connection), txn_(txn) {}
 
     Dialect dialect() const override { return Dialect::Postgres; }
@@ -80,7 +80,7 @@ public:
 
     void executeScript(const std::string& sql) override { txn_.exec(sql); }
 
-private:
+  private:
     pqxx::result run(const std::string& sql, const std::vector<SqlValue>& params) {
         std::vector<std::string> text;
         text.reserve(params.size());
@@ -101,7 +101,7 @@ private:
 };
 
 class PostgresDatabase final : public Database {
-public:
+  public:
     PostgresDatabase(std::string url, const DatabaseOptions& options)
         : url_(std::move(url)), maxConnections_(std::max(1, options.maxConnections)) {
         // Fail at start-up, not at the first request, when the database is unreachable.
@@ -129,9 +129,8 @@ public:
         });
     }
 
-private:
-    template <typename Unit>
-    void run(const Unit& unit) {
+  private:
+    template <typename Unit> void run(const Unit& unit) {
         for (int attempt = 1;; ++attempt) {
             std::unique_ptr<PgConnection> connection;
             try {
@@ -143,10 +142,12 @@ private:
                 // The connection is gone: drop it. The unit may be repeated, since every write we make
                 // is safe to apply twice (best-score posts, fresh sessions).
                 discard();
-                if (attempt >= 2) throw SqlUnavailableError(std::string("database connection lost: ") + e.what());
+                if (attempt >= 2)
+                    throw SqlUnavailableError(std::string("database connection lost: ") + e.what());
             } catch (const pqxx::in_doubt_error& e) {
                 discard();
-                if (attempt >= 2) throw SqlUnavailableError(std::string("commit outcome unknown: ") + e.what());
+                if (attempt >= 2)
+                    throw SqlUnavailableError(std::string("commit outcome unknown: ") + e.what());
             } catch (const pqxx::transaction_rollback& e) {
                 release(std::move(connection));
                 if (attempt >= kMaxAttempts) throw SqlRetryableError(e.what());
@@ -207,10 +208,10 @@ private:
     int open_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Database> openPostgresDatabase(const std::string& url, const DatabaseOptions& options) {
     return std::make_unique<PostgresDatabase>(url, options);
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

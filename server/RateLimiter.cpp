@@ -39,4 +39,4 @@ void RateLimiter::sweep(Shard& shard, TimePoint now) {
     });
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

@@ -13,7 +13,7 @@ namespace hoplark::server {
 // `ratePerSecond`; a rate of 0 turns the limiter off. Idle buckets are forgotten, since a full bucket is
 // the same as none.
 class RateLimiter {
-public:
+  public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
     RateLimiter(double ratePerSecond, double burst);
@@ -23,7 +23,7 @@ public:
     // Takes a token. Returns nothing when allowed, else the whole seconds to wait before a retry (>= 1).
     std::optional<int> acquire(const std::string& key, TimePoint now = std::chrono::steady_clock::now());
 
-private:
+  private:
     struct Bucket {
         double tokens;
         TimePoint updated;
@@ -43,4 +43,4 @@ private:
     std::array<Shard, kShards> shards_;
 };
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

@@ -1,16 +1,15 @@
 #include "server/Secret.h"
 
+#include "server/Crypto.h"
+
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "server/Crypto.h"
 
 namespace hoplark::server {
 namespace {
@@ -65,7 +64,7 @@ void createSecretFile(const std::filesystem::path& file) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string loadOrCreateServerSecret(const std::string& fromEnvironment, const std::filesystem::path& file,
                                      std::string& warning) {
@@ -86,4 +85,4 @@ std::string loadOrCreateServerSecret(const std::string& fromEnvironment, const s
     return secret;
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

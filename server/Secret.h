@@ -15,4 +15,4 @@ inline constexpr std::size_t kMinSecretLength = 32;
 std::string loadOrCreateServerSecret(const std::string& fromEnvironment, const std::filesystem::path& file,
                                      std::string& warning);
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

@@ -2,14 +2,6 @@
 // log and metrics. The calls themselves live in Service; this file only turns HTTP into them and back.
 #include "server/Server.h"
 
-#include <atomic>
-#include <chrono>
-#include <stdexcept>
-#include <thread>
-
-#include <httplib.h>
-#include <spdlog/spdlog.h>
-
 #include "server/AddressRanges.h"
 #include "server/ApiError.h"
 #include "server/Migrations.h"
@@ -17,6 +9,14 @@
 #include "server/Service.h"
 #include "server/Store.h"
 #include "server/Tournament.h"
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+#include <spdlog/spdlog.h>
 
 namespace hoplark::server {
 namespace {
@@ -29,17 +29,28 @@ thread_local SteadyClock::time_point tlsRequestStart{};
 
 const char* reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "BadRequest";
-    case 401: return "Unauthorized";
-    case 404: return "NotFound";
-    case 405: return "MethodNotAllowed";
-    case 413: return "PayloadTooLarge";
-    case 414: return "UriTooLong";
-    case 429: return "TooManyRequests";
-    case 500: return "InternalServerError";
-    case 503: return "ServiceUnavailable";
-    default: return status < 500 ? "BadRequest" : "InternalServerError";
+    case 200:
+        return "OK";
+    case 400:
+        return "BadRequest";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "NotFound";
+    case 405:
+        return "MethodNotAllowed";
+    case 413:
+        return "PayloadTooLarge";
+    case 414:
+        return "UriTooLong";
+    case 429:
+        return "TooManyRequests";
+    case 500:
+        return "InternalServerError";
+    case 503:
+        return "ServiceUnavailable";
+    default:
+        return status < 500 ? "BadRequest" : "InternalServerError";
     }
 }
 
@@ -52,8 +63,9 @@ void sendJson(httplib::Response& res, int status, const json& body) {
 void sendError(httplib::Response& res, int status, const std::string& code, const std::string& message,
                int retryAfter = 0) {
     if (retryAfter > 0) res.set_header("Retry-After", std::to_string(retryAfter));
-    sendJson(res, status,
-             json{{"code", status}, {"status", reasonPhrase(status)}, {"error", code}, {"errorMessage", message}});
+    sendJson(
+        res, status,
+        json{{"code", status}, {"status", reasonPhrase(status)}, {"error", code}, {"errorMessage", message}});
 }
 
 // Paths go into logs and metric labels; unknown ones are cut short and cleaned so that a request cannot
@@ -70,12 +82,13 @@ std::string routeLabel(const std::string& path) {
 
 std::string printablePath(const std::string& path) {
     std::string out;
-    for (const char c : path.substr(0, 80)) out += (c >= 0x21 && c <= 0x7e && c != '"') ? c : '?';
+    for (const char c : path.substr(0, 80))
+        out += (c >= 0x21 && c <= 0x7e && c != '"') ? c : '?';
     if (path.size() > 80) out += "...";
     return out;
 }
 
-}  // namespace
+} // namespace
 
 struct TournamentServer::Impl {
     explicit Impl(ServerConfig cfg)
@@ -100,7 +113,8 @@ struct TournamentServer::Impl {
 
         DatabaseOptions dbOptions;
         dbOptions.sqliteSynchronous = config.sqliteSynchronous;
-        dbOptions.maxConnections = config.databaseConnections > 0 ? config.databaseConnections : config.threads;
+        dbOptions.maxConnections =
+            config.databaseConnections > 0 ? config.databaseConnections : config.threads;
         store = std::make_unique<Store>(openDatabase(config.databaseUrl, dbOptions));
         schemaVersion = migrateSchema(store->database());
 
@@ -110,7 +124,8 @@ struct TournamentServer::Impl {
         serviceOptions.maxScore = config.maxScore;
         serviceOptions.sessionLifetime = std::chrono::hours(config.sessionHours);
         serviceOptions.boardCacheTtl = std::chrono::milliseconds(config.boardCacheMs);
-        service = std::make_unique<Service>(*store, *calendar, config.clock, serviceOptions, metrics, accountLimiter);
+        service = std::make_unique<Service>(*store, *calendar, config.clock, serviceOptions, metrics,
+                                            accountLimiter);
 
         metrics.addGauge("hoplark_tournament_version", "Version of the tournament in force.", [this] {
             return static_cast<double>(calendar->currentVersion(toUnixMillis(config.clock())));
@@ -132,7 +147,9 @@ struct TournamentServer::Impl {
 
     void configureHttp() {
         const int threads = config.threads;
-        http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+        http.new_task_queue = [threads] {
+            return new httplib::ThreadPool(static_cast<std::size_t>(threads));
+        };
         http.set_tcp_nodelay(true);
         // SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, which would let a second server
         // start on a port that is already served and silently take half of its connections.
@@ -163,37 +180,45 @@ struct TournamentServer::Impl {
         http.Delete(R"(/Client/.*)", wrongMethod);
         http.Patch(R"(/Client/.*)", wrongMethod);
 
-        http.Get("/isgdpr", [this](const httplib::Request& req, httplib::Response& res) { handleIsGdpr(req, res); });
+        http.Get("/isgdpr",
+                 [this](const httplib::Request& req, httplib::Response& res) { handleIsGdpr(req, res); });
         http.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) { handleHealth(res); });
         http.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(metrics.render(), "text/plain; version=0.0.4; charset=utf-8");
         });
 
-        http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
+                                                                       httplib::Response& res) {
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
             switch (res.status) {
-            case 404: sendError(res, 404, "NotFound", "There is nothing at this path."); break;
+            case 404:
+                sendError(res, 404, "NotFound", "There is nothing at this path.");
+                break;
             case 413:
                 sendError(res, 413, "RequestTooLarge", "The request body is larger than the server accepts.");
                 break;
-            case 414: sendError(res, 414, "UriTooLong", "The request path is too long."); break;
+            case 414:
+                sendError(res, 414, "UriTooLong", "The request path is too long.");
+                break;
             default:
                 sendError(res, res.status, res.status >= 500 ? "InternalError" : "InvalidRequest",
                           "The request could not be understood.");
             }
             return httplib::Server::HandlerResponse::Handled;
         }));
-        http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
-            try {
-                if (error) std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                spdlog::error("unexpected failure while handling a request: {}", e.what());
-            } catch (...) {
-                spdlog::error("unexpected failure while handling a request");
-            }
-            sendError(res, 500, "InternalError", "The server failed to handle the request.");
-        });
-        http.set_logger([this](const httplib::Request& req, const httplib::Response& res) { logRequest(req, res); });
+        http.set_exception_handler(
+            [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
+                try {
+                    if (error) std::rethrow_exception(error);
+                } catch (const std::exception& e) {
+                    spdlog::error("unexpected failure while handling a request: {}", e.what());
+                } catch (...) {
+                    spdlog::error("unexpected failure while handling a request");
+                }
+                sendError(res, 500, "InternalError", "The server failed to handle the request.");
+            });
+        http.set_logger(
+            [this](const httplib::Request& req, const httplib::Response& res) { logRequest(req, res); });
     }
 
     std::string clientAddress(const httplib::Request& req) const {
@@ -203,7 +228,8 @@ struct TournamentServer::Impl {
     bool limitAddress(const std::string& client, httplib::Response& res) {
         if (const auto wait = ipLimiter.acquire("ip:" + client)) {
             metrics.recordRateLimited("address");
-            sendError(res, 429, "TooManyRequests", "Too many requests from this address; retry later.", *wait);
+            sendError(res, 429, "TooManyRequests", "Too many requests from this address; retry later.",
+                      *wait);
             return true;
         }
         return false;
@@ -228,7 +254,8 @@ struct TournamentServer::Impl {
             sendError(res, 503, "ServiceUnavailable", "The server is busy; retry shortly.", 1);
         } catch (const SqlUnavailableError& e) {
             spdlog::error("database unavailable during {}: {}", routeLabel(req.path), e.what());
-            sendError(res, 503, "ServiceUnavailable", "The server cannot reach its database; retry later.", 5);
+            sendError(res, 503, "ServiceUnavailable", "The server cannot reach its database; retry later.",
+                      5);
         } catch (const nlohmann::json::exception&) {
             // A type check slipped through: the request, not the server, is at fault.
             sendError(res, 400, "InvalidParams", "A request field has the wrong type.");
@@ -269,9 +296,10 @@ struct TournamentServer::Impl {
         const std::string route = routeLabel(req.path);
         metrics.recordRequest(route, res.status, seconds);
         // No tickets, device identifiers, account ids or bodies: only what an operator needs to see load.
-        config.accessLog(fmt::format("{} \"{} {}\" {} {} {:.1f}ms", clientAddress(req), printablePath(req.method),
-                                     route == "other" || route == "/Client/unknown" ? printablePath(req.path) : route,
-                                     res.status, res.body.size(), seconds * 1000.0));
+        config.accessLog(
+            fmt::format("{} \"{} {}\" {} {} {:.1f}ms", clientAddress(req), printablePath(req.method),
+                        route == "other" || route == "/Client/unknown" ? printablePath(req.path) : route,
+                        res.status, res.body.size(), seconds * 1000.0));
     }
 
     ServerConfig config;
@@ -293,7 +321,9 @@ struct TournamentServer::Impl {
 
 TournamentServer::TournamentServer(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 
-TournamentServer::~TournamentServer() { stop(); }
+TournamentServer::~TournamentServer() {
+    stop();
+}
 
 int TournamentServer::bind() {
     auto& i = *impl_;
@@ -303,8 +333,8 @@ int TournamentServer::bind() {
         i.boundPort = i.config.listenPort;
     }
     if (i.boundPort <= 0) {
-        throw std::runtime_error("cannot listen on " + i.config.listenHost + ":" + std::to_string(i.config.listenPort) +
-                                 " (address in use or not available)");
+        throw std::runtime_error("cannot listen on " + i.config.listenHost + ":" +
+                                 std::to_string(i.config.listenPort) + " (address in use or not available)");
     }
     return i.boundPort;
 }
@@ -328,13 +358,20 @@ void TournamentServer::stop() {
     auto& i = *impl_;
     i.draining.store(true);
     // A stop that arrives while serve() is still entering its loop must not be lost.
-    while (i.serving.load() && !i.http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (i.serving.load() && !i.http.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     i.http.stop();
     if (i.thread.joinable()) i.thread.join();
 }
 
-int TournamentServer::port() const { return impl_->boundPort; }
-std::string TournamentServer::describeDatabase() const { return impl_->store->database().describe(); }
-int TournamentServer::schemaVersion() const { return impl_->schemaVersion; }
+int TournamentServer::port() const {
+    return impl_->boundPort;
+}
+std::string TournamentServer::describeDatabase() const {
+    return impl_->store->database().describe();
+}
+int TournamentServer::schemaVersion() const {
+    return impl_->schemaVersion;
+}
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

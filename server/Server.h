@@ -1,16 +1,16 @@
 #pragma once
 
+#include "server/Config.h"
+
 #include <memory>
 #include <string>
-
-#include "server/Config.h"
 
 namespace hoplark::server {
 
 // One tournament server instance: opens and migrates the database, binds, and serves the client API,
 // /isgdpr, /healthz and /metrics until stopped. Safe to run several in one process (tests).
 class TournamentServer {
-public:
+  public:
     // Opens the database and applies migrations; throws std::exception with an operator-readable message.
     explicit TournamentServer(ServerConfig config);
     ~TournamentServer();
@@ -30,9 +30,9 @@ public:
     std::string describeDatabase() const;
     int schemaVersion() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

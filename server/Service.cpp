@@ -1,12 +1,12 @@
 #include "server/Service.h"
 
-#include <cstdio>
-#include <ctime>
-#include <limits>
-
 #include "server/ApiError.h"
 #include "server/Crypto.h"
 #include "server/Text.h"
+
+#include <cstdio>
+#include <ctime>
+#include <limits>
 
 namespace hoplark::server {
 namespace {
@@ -22,8 +22,9 @@ std::string isoTime(std::int64_t unixMillis) {
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(unixMillis % 1000));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(unixMillis % 1000));
     return text;
 }
 
@@ -78,18 +79,18 @@ json rowJson(const BoardRow& row) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
-Service::Service(Store& store, TournamentCalendar& calendar, Clock clock, ServiceOptions options, Metrics& metrics,
-                 RateLimiter& accountLimiter)
-    : store_(store), calendar_(calendar), clock_(std::move(clock)), options_(std::move(options)), metrics_(metrics),
-      accountLimiter_(accountLimiter) {}
+Service::Service(Store& store, TournamentCalendar& calendar, Clock clock, ServiceOptions options,
+                 Metrics& metrics, RateLimiter& accountLimiter)
+    : store_(store), calendar_(calendar), clock_(std::move(clock)), options_(std::move(options)),
+      metrics_(metrics), accountLimiter_(accountLimiter) {}
 
 bool Service::isKnownCall(const std::string& call) {
-    static const char* const calls[] = {"LoginWithAndroidDeviceID", "LoginWithGoogleAccount",
-                                        "GetAccountInfo",           "UpdateUserTitleDisplayName",
-                                        "ExecuteCloudScript",       "GetLeaderboard",
-                                        "GetLeaderboardAroundPlayer"};
+    static const char* const calls[] = {
+        "LoginWithAndroidDeviceID",   "LoginWithGoogleAccount", "GetAccountInfo",
+        "UpdateUserTitleDisplayName", "ExecuteCloudScript",     "GetLeaderboard",
+        "GetLeaderboardAroundPlayer"};
     for (const char* known : calls) {
         if (call == known) return true;
     }
@@ -98,7 +99,8 @@ bool Service::isKnownCall(const std::string& call) {
 
 std::string Service::call(const std::string& call, const json& request, const std::string& ticket) {
     auto text = [](const json& data) { return data.dump(-1, ' ', false, json::error_handler_t::replace); };
-    if (!request.is_object()) throw ApiError(400, "InvalidRequest", "The request body must be a JSON object.");
+    if (!request.is_object())
+        throw ApiError(400, "InvalidRequest", "The request body must be a JSON object.");
     if (call == "LoginWithAndroidDeviceID") return text(loginWithAndroidDeviceId(request));
     if (call == "LoginWithGoogleAccount") return text(loginWithGoogleAccount(request));
     if (!isKnownCall(call)) throw ApiError(404, "UnknownCall", "There is no call named " + call + ".");
@@ -132,9 +134,11 @@ Service::Identity Service::authenticate(const std::string& ticket) {
     }
     const auto session = store_.session(hash, nowMs);
     if (!session) {
-        throw ApiError(401, "InvalidSessionTicket", "The session ticket is unknown or has expired; log in again.");
+        throw ApiError(401, "InvalidSessionTicket",
+                       "The session ticket is unknown or has expired; log in again.");
     }
-    Identity identity{session->account.id, session->account.playerId, session->account.createdAtMs, session->expiresAtMs};
+    Identity identity{session->account.id, session->account.playerId, session->account.createdAtMs,
+                      session->expiresAtMs};
     rememberSession(hash, identity);
     return identity;
 }
@@ -151,7 +155,8 @@ void Service::rememberSession(const std::string& ticketHash, Identity identity) 
 AccountRecord Service::accountOf(const Identity& identity) {
     // Read afresh: the display name may have been changed through another instance.
     const auto account = store_.account(identity.accountId);
-    if (!account) throw ApiError(401, "InvalidSessionTicket", "The account of this session no longer exists.");
+    if (!account)
+        throw ApiError(401, "InvalidSessionTicket", "The account of this session no longer exists.");
     return *account;
 }
 
@@ -159,7 +164,8 @@ void Service::rememberBest(std::pair<std::int64_t, std::int64_t> key, std::int64
     constexpr std::size_t kMaxRemembered = 1'000'000;
     std::lock_guard lock(bestMutex_);
     // Older days are finished: drop them (and everything, if one day alone outgrows the bound).
-    while (!bestSeen_.empty() && bestSeen_.begin()->first.first < key.first) bestSeen_.erase(bestSeen_.begin());
+    while (!bestSeen_.empty() && bestSeen_.begin()->first.first < key.first)
+        bestSeen_.erase(bestSeen_.begin());
     if (bestSeen_.size() >= kMaxRemembered) bestSeen_.clear();
     auto& remembered = bestSeen_[key];
     remembered = std::max(remembered, best);
@@ -181,8 +187,9 @@ void Service::boardChanged(std::int64_t version, std::int64_t score) {
 void Service::checkTitle(const json& request) const {
     const std::string title = requireString(request, "TitleId");
     if (!constantTimeEquals(title, options_.titleId)) {
-        throw ApiError(400, "InvalidTitleId", "This server does not host the title \"" +
-                                                  (title.size() <= 32 ? title : title.substr(0, 32) + "...") + "\".");
+        throw ApiError(400, "InvalidTitleId",
+                       "This server does not host the title \"" +
+                           (title.size() <= 32 ? title : title.substr(0, 32) + "...") + "\".");
     }
 }
 
@@ -190,7 +197,8 @@ json Service::loginWithAndroidDeviceId(const json& request) {
     checkTitle(request);
     const std::string deviceId = requireString(request, "AndroidDeviceId");
     if (!isValidDeviceId(deviceId)) {
-        throw ApiError(400, "InvalidDeviceId", "AndroidDeviceId must be 10 to 128 printable ASCII characters.");
+        throw ApiError(400, "InvalidDeviceId",
+                       "AndroidDeviceId must be 10 to 128 printable ASCII characters.");
     }
     const bool create = optionalBool(request, "CreateAccount", true);
 
@@ -199,11 +207,11 @@ json Service::loginWithAndroidDeviceId(const json& request) {
     const std::int64_t expires =
         nowMs + std::chrono::duration_cast<std::chrono::milliseconds>(options_.sessionLifetime).count();
     // Device identifiers are stored only as a hash: the database alone cannot tell which device is whose.
-    const auto outcome =
-        store_.login(kDeviceProvider, sha256Hex(std::string("android-device\n") + deviceId), create,
-                     sha256Hex(ticket), nowMs, expires);
+    const auto outcome = store_.login(kDeviceProvider, sha256Hex(std::string("android-device\n") + deviceId),
+                                      create, sha256Hex(ticket), nowMs, expires);
     if (!outcome) {
-        throw ApiError(400, "AccountNotFound", "No account is linked to this device and CreateAccount is false.");
+        throw ApiError(400, "AccountNotFound",
+                       "No account is linked to this device and CreateAccount is false.");
     }
     metrics_.recordLogin(outcome->newlyCreated);
     rememberSession(sha256Hex(ticket), Identity{outcome->account.id, outcome->account.playerId,
@@ -217,8 +225,9 @@ json Service::loginWithAndroidDeviceId(const json& request) {
 
 json Service::loginWithGoogleAccount(const json& request) {
     checkTitle(request);
-    throw ApiError(400, "LoginMethodNotConfigured",
-                   "Login with a platform game account is not configured on this server; log in with the device.");
+    throw ApiError(
+        400, "LoginMethodNotConfigured",
+        "Login with a platform game account is not configured on this server; log in with the device.");
 }
 
 json Service::getAccountInfo(const Identity& identity) {
@@ -226,7 +235,9 @@ json Service::getAccountInfo(const Identity& identity) {
     json titleInfo = {{"Created", isoTime(account.createdAtMs)}};
     if (!account.displayName.empty()) titleInfo["DisplayName"] = account.displayName;
     return json{{"AccountInfo",
-                 {{"PlayFabId", account.playerId}, {"Created", isoTime(account.createdAtMs)}, {"TitleInfo", titleInfo}}}};
+                 {{"PlayFabId", account.playerId},
+                  {"Created", isoTime(account.createdAtMs)},
+                  {"TitleInfo", titleInfo}}}};
 }
 
 json Service::updateDisplayName(const Identity& identity, const json& request) {
@@ -255,7 +266,9 @@ json Service::executeCloudScript(const Identity& identity, const json& request) 
         if (!parameter->is_object()) throw invalidParams("FunctionParameter must be an object.");
         const json* score = field(*parameter, "score");
         const std::string range = "from 1 to " + std::to_string(options_.maxScore);
-        if (!score) throw ApiError(400, "InvalidScore", "FunctionParameter.score is required: an integer " + range + ".");
+        if (!score)
+            throw ApiError(400, "InvalidScore",
+                           "FunctionParameter.score is required: an integer " + range + ".");
         std::int64_t value = 0;
         bool valid = score->is_number_integer();
         if (valid && score->is_number_unsigned()) {
@@ -308,9 +321,11 @@ std::int64_t Service::requestedVersion(const json& request, std::int64_t current
     return version ? *version : current;
 }
 
-json Service::boardReply(const std::vector<BoardRow>& rows, std::int64_t version, std::int64_t current) const {
+json Service::boardReply(const std::vector<BoardRow>& rows, std::int64_t version,
+                         std::int64_t current) const {
     json list = json::array();
-    for (const auto& row : rows) list.push_back(rowJson(row));
+    for (const auto& row : rows)
+        list.push_back(rowJson(row));
     json reply = {{"Leaderboard", std::move(list)}, {"Version", version}};
     if (version >= current) reply["NextReset"] = isoTime(TournamentCalendar::startOf(version + 1));
     return reply;
@@ -318,7 +333,8 @@ json Service::boardReply(const std::vector<BoardRow>& rows, std::int64_t version
 
 std::string Service::getLeaderboard(const json& request) {
     checkStatistic(request);
-    const auto count = optionalInteger(request, "MaxResultsCount", 1, kMaxResultsCap, true).value_or(kDefaultResultsCount);
+    const auto count =
+        optionalInteger(request, "MaxResultsCount", 1, kMaxResultsCap, true).value_or(kDefaultResultsCount);
     const std::int64_t current = calendar_.currentVersion(now());
     const std::int64_t version = requestedVersion(request, current);
 
@@ -329,7 +345,8 @@ std::string Service::getLeaderboard(const json& request) {
     if (cacheable) {
         std::lock_guard lock(boardsMutex_);
         const auto found = boards_.find(key);
-        if (found != boards_.end() && std::chrono::steady_clock::now() - found->second.built < options_.boardCacheTtl) {
+        if (found != boards_.end() &&
+            std::chrono::steady_clock::now() - found->second.built < options_.boardCacheTtl) {
             return *found->second.text;
         }
         generation = boardGeneration_;
@@ -341,8 +358,9 @@ std::string Service::getLeaderboard(const json& request) {
         std::lock_guard lock(boardsMutex_);
         // A post that landed while the rows were read may not be in them: keep such a list out of the cache.
         if (generation == boardGeneration_) {
-            boards_[key] = CachedBoard{text, std::chrono::steady_clock::now(), rows.empty() ? 0 : rows.back().score,
-                                       static_cast<std::int64_t>(rows.size()) == count};
+            boards_[key] =
+                CachedBoard{text, std::chrono::steady_clock::now(), rows.empty() ? 0 : rows.back().score,
+                            static_cast<std::int64_t>(rows.size()) == count};
         }
     }
     return *text;
@@ -350,7 +368,8 @@ std::string Service::getLeaderboard(const json& request) {
 
 json Service::getLeaderboardAroundPlayer(const Identity& identity, const json& request) {
     checkStatistic(request);
-    const auto count = optionalInteger(request, "MaxResultsCount", 1, kMaxResultsCap, true).value_or(kDefaultResultsCount);
+    const auto count =
+        optionalInteger(request, "MaxResultsCount", 1, kMaxResultsCap, true).value_or(kDefaultResultsCount);
     const std::int64_t current = calendar_.currentVersion(now());
     const std::int64_t version = requestedVersion(request, current);
     return boardReply(store_.around(version, identity.accountId, static_cast<int>(count)), version, current);
@@ -358,9 +377,10 @@ json Service::getLeaderboardAroundPlayer(const Identity& identity, const json& r
 
 void Service::purgeSessionsNowAndThen(std::int64_t nowMs) {
     std::int64_t last = lastPurgeMs_.load();
-    const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(options_.sessionPurgeInterval).count();
+    const auto interval =
+        std::chrono::duration_cast<std::chrono::milliseconds>(options_.sessionPurgeInterval).count();
     if (nowMs - last < interval || !lastPurgeMs_.compare_exchange_strong(last, nowMs)) return;
     store_.purgeExpiredSessions(nowMs);
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

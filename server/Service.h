@@ -1,5 +1,11 @@
 #pragma once
 
+#include "server/Clock.h"
+#include "server/Metrics.h"
+#include "server/RateLimiter.h"
+#include "server/Store.h"
+#include "server/Tournament.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -10,12 +16,6 @@
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
-
-#include "server/Clock.h"
-#include "server/Metrics.h"
-#include "server/RateLimiter.h"
-#include "server/Store.h"
-#include "server/Tournament.h"
 
 namespace hoplark::server {
 
@@ -33,7 +33,7 @@ struct ServiceOptions {
 // The calls of the client API, independent of HTTP: each takes the request object and answers the
 // reply's data object or throws ApiError.
 class Service {
-public:
+  public:
     Service(Store& store, TournamentCalendar& calendar, Clock clock, ServiceOptions options, Metrics& metrics,
             RateLimiter& accountLimiter);
 
@@ -43,7 +43,7 @@ public:
     // reply's data object, serialized.
     std::string call(const std::string& call, const nlohmann::json& request, const std::string& ticket);
 
-private:
+  private:
     // What a session ticket stands for; all of it is fixed for the life of the session, so it is cached.
     struct Identity {
         std::int64_t accountId = 0;
@@ -54,8 +54,8 @@ private:
     struct CachedBoard {
         std::shared_ptr<const std::string> text;
         std::chrono::steady_clock::time_point built;
-        std::int64_t lowestScore = 0;  // of the last row
-        bool full = false;             // as many rows as were asked for
+        std::int64_t lowestScore = 0; // of the last row
+        bool full = false;            // as many rows as were asked for
     };
 
     std::int64_t now() const { return toUnixMillis(clock_()); }
@@ -76,7 +76,8 @@ private:
     void checkTitle(const nlohmann::json& request) const;
     std::int64_t requestedVersion(const nlohmann::json& request, std::int64_t current) const;
     void checkStatistic(const nlohmann::json& request) const;
-    nlohmann::json boardReply(const std::vector<BoardRow>& rows, std::int64_t version, std::int64_t current) const;
+    nlohmann::json boardReply(const std::vector<BoardRow>& rows, std::int64_t version,
+                              std::int64_t current) const;
     void purgeSessionsNowAndThen(std::int64_t nowMs);
 
     Store& store_;
@@ -88,11 +89,11 @@ private:
     std::atomic<std::int64_t> lastPurgeMs_{0};
 
     std::mutex sessionsMutex_;
-    std::unordered_map<std::string, Identity> sessions_;  // by ticket hash
+    std::unordered_map<std::string, Identity> sessions_; // by ticket hash
 
     std::mutex boardsMutex_;
-    std::map<std::pair<std::int64_t, std::int64_t>, CachedBoard> boards_;  // by (version, row count)
-    std::uint64_t boardGeneration_ = 0;  // bumped whenever a post may have changed a top list
+    std::map<std::pair<std::int64_t, std::int64_t>, CachedBoard> boards_; // by (version, row count)
+    std::uint64_t boardGeneration_ = 0; // bumped whenever a post may have changed a top list
 
     // Best scores this instance has seen, by (version, account). Scores only rise, so a remembered best
     // is never above the true one, and a post at or below it is settled without the database.
@@ -100,4 +101,4 @@ private:
     std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> bestSeen_;
 };
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

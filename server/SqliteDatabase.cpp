@@ -6,6 +6,8 @@
 // and only then wakes the waiting requests. One fsync then covers many score posts, so "acknowledged
 // means durable" (synchronous=FULL) costs little throughput. Checkpoints (copying the log back into the
 // database file) run on a thread of their own, so a commit never waits for one.
+#include "server/Database.h"
+
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -15,8 +17,6 @@
 #include <unordered_map>
 
 #include <sqlite3.h>
-
-#include "server/Database.h"
 
 namespace hoplark::server {
 namespace {
@@ -37,10 +37,10 @@ constexpr int kMaxAttempts = 5;
 }
 
 class SqliteConnection final : public SqlSession {
-public:
+  public:
     SqliteConnection(const std::string& path, const std::string& synchronous) {
-        const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(
+            path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const std::string message = "cannot open the SQLite database " + path + ": " +
                                         (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
@@ -52,14 +52,16 @@ public:
         sqlite3_extended_result_codes(db_, 1);
         // Reads go through a memory map shared with the page cache instead of a private copy per connection.
         executeScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA mmap_size=1073741824; "
-                      "PRAGMA synchronous=" + synchronous + ";");
+                      "PRAGMA synchronous=" +
+                      synchronous + ";");
         const auto mode = query("PRAGMA journal_mode", {});
         if (mode.empty() || mode.front().text(0) != "wal") {
             throw SqlUnavailableError("the SQLite database " + path + " cannot use write-ahead logging");
         }
     }
     ~SqliteConnection() override {
-        for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
+        for (auto& [sql, statement] : statements_)
+            sqlite3_finalize(statement);
         sqlite3_close(db_);
     }
     SqliteConnection(const SqliteConnection&) = delete;
@@ -90,9 +92,9 @@ public:
                     row.values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, c)));
                     break;
                 default:
-                    row.values.emplace_back(std::string(
-                        reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
-                        static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
+                    row.values.emplace_back(
+                        std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, c)),
+                                    static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
                 }
             }
             rows.push_back(std::move(row));
@@ -123,7 +125,7 @@ public:
 
     bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
-private:
+  private:
     sqlite3_stmt* prepare(const std::string& sql, const std::vector<SqlValue>& params) {
         auto found = statements_.find(sql);
         sqlite3_stmt* statement = nullptr;
@@ -142,7 +144,8 @@ private:
             if (const auto* n = std::get_if<std::int64_t>(&params[i])) {
                 rc = sqlite3_bind_int64(statement, index, *n);
             } else if (const auto* s = std::get_if<std::string>(&params[i])) {
-                rc = sqlite3_bind_text64(statement, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                rc = sqlite3_bind_text64(statement, index, s->data(), s->size(), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
             } else {
                 rc = sqlite3_bind_null(statement, index);
             }
@@ -156,7 +159,7 @@ private:
 };
 
 class SqliteDatabase final : public Database {
-public:
+  public:
     SqliteDatabase(std::string path, const DatabaseOptions& options)
         : path_(std::move(path)), synchronous_(options.sqliteSynchronous),
           maxReaders_(std::max(1, options.maxConnections)) {
@@ -235,7 +238,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Job {
         const std::function<void(SqlSession&)>* work;
         std::promise<void> done;
@@ -317,7 +320,8 @@ private:
         try {
             db.execute("BEGIN IMMEDIATE", {});
         } catch (...) {
-            for (auto& job : batch) job.done.set_exception(std::current_exception());
+            for (auto& job : batch)
+                job.done.set_exception(std::current_exception());
             return;
         }
         for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -338,7 +342,8 @@ private:
         } catch (...) {
             const auto error = std::current_exception();
             rollbackQuietly(db);
-            for (auto& job : batch) job.done.set_exception(error);
+            for (auto& job : batch)
+                job.done.set_exception(error);
             return;
         }
         for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -370,10 +375,10 @@ private:
     std::thread checkpointer_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Database> openSqliteDatabase(const std::string& path, const DatabaseOptions& options) {
     return std::make_unique<SqliteDatabase>(path, options);
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

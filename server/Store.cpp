@@ -1,9 +1,9 @@
 #include "server/Store.h"
 
+#include "server/Crypto.h"
+
 #include <algorithm>
 #include <cctype>
-
-#include "server/Crypto.h"
 
 namespace hoplark::server {
 namespace {
@@ -12,14 +12,17 @@ namespace {
 // million there are at most ~1000 blocks, and a block holds at most 1024 distinct scores.
 constexpr int kBlockBits = 10;
 
-std::int64_t blockOf(std::int64_t score) { return score >> kBlockBits; }
+std::int64_t blockOf(std::int64_t score) {
+    return score >> kBlockBits;
+}
 
 const std::string kRowColumns = "SELECT s.player_id, a.display_name, s.score FROM scores s "
                                 "JOIN accounts a ON a.id = s.account_id ";
 
 std::string newPlayerId() {
     std::string id = toHex(randomBytes(8));
-    for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : id)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return id;
 }
 
@@ -54,23 +57,24 @@ void adjustBlocks(SqlSession& s, std::int64_t version, std::int64_t block, std::
 std::int64_t rowsAhead(SqlSession& s, std::int64_t version, std::int64_t score, std::int64_t reachedAt,
                        const std::string& playerId) {
     const std::int64_t block = blockOf(score);
-    const auto higherBlocks = s.query("SELECT COALESCE(SUM(n), 0) FROM score_blocks WHERE version = ? AND block > ?",
-                                      {version, block});
+    const auto higherBlocks = s.query(
+        "SELECT COALESCE(SUM(n), 0) FROM score_blocks WHERE version = ? AND block > ?", {version, block});
     const auto higherInBlock =
         s.query("SELECT COALESCE(SUM(n), 0) FROM score_counts WHERE version = ? AND score > ? AND score < ?",
                 {version, score, (block + 1) << kBlockBits});
     const auto earlierTies = s.query("SELECT COUNT(*) FROM scores WHERE version = ? AND score = ? "
                                      "AND (reached_at, player_id) < (?, ?)",
                                      {version, score, reachedAt, playerId});
-    return higherBlocks.front().integer(0) + higherInBlock.front().integer(0) + earlierTies.front().integer(0);
+    return higherBlocks.front().integer(0) + higherInBlock.front().integer(0) +
+           earlierTies.front().integer(0);
 }
 
-}  // namespace
+} // namespace
 
 Store::Store(std::unique_ptr<Database> db) : db_(std::move(db)) {}
 
-std::optional<LoginOutcome> Store::login(const std::string& provider, const std::string& subjectHash, bool create,
-                                         const std::string& ticketHash, std::int64_t nowMs,
+std::optional<LoginOutcome> Store::login(const std::string& provider, const std::string& subjectHash,
+                                         bool create, const std::string& ticketHash, std::int64_t nowMs,
                                          std::int64_t expiresAtMs) {
     std::optional<LoginOutcome> outcome;
     db_->write([&](SqlSession& s) {
@@ -90,8 +94,9 @@ std::optional<LoginOutcome> Store::login(const std::string& provider, const std:
                 "INSERT INTO accounts(player_id, display_name, created_at) VALUES(?, NULL, ?) RETURNING id",
                 {result.account.playerId, nowMs});
             result.account.id = inserted.front().integer(0);
-            s.execute("INSERT INTO identities(provider, subject_hash, account_id, created_at) VALUES(?, ?, ?, ?)",
-                      {provider, subjectHash, result.account.id, nowMs});
+            s.execute(
+                "INSERT INTO identities(provider, subject_hash, account_id, created_at) VALUES(?, ?, ?, ?)",
+                {provider, subjectHash, result.account.id, nowMs});
             result.newlyCreated = true;
         }
         s.execute("INSERT INTO sessions(ticket_hash, account_id, expires_at) VALUES(?, ?, ?)",
@@ -104,10 +109,11 @@ std::optional<LoginOutcome> Store::login(const std::string& provider, const std:
 std::optional<SessionRecord> Store::session(const std::string& ticketHash, std::int64_t nowMs) {
     std::optional<SessionRecord> found;
     db_->read([&](SqlSession& s) {
-        const auto rows = s.query("SELECT a.id, a.player_id, a.display_name, a.created_at, t.expires_at FROM sessions t "
-                                  "JOIN accounts a ON a.id = t.account_id "
-                                  "WHERE t.ticket_hash = ? AND t.expires_at > ?",
-                                  {ticketHash, nowMs});
+        const auto rows =
+            s.query("SELECT a.id, a.player_id, a.display_name, a.created_at, t.expires_at FROM sessions t "
+                    "JOIN accounts a ON a.id = t.account_id "
+                    "WHERE t.ticket_hash = ? AND t.expires_at > ?",
+                    {ticketHash, nowMs});
         if (!rows.empty()) found = SessionRecord{accountFrom(rows.front()), rows.front().integer(4)};
     });
     return found;
@@ -131,7 +137,8 @@ void Store::setDisplayName(std::int64_t accountId, const std::string& name) {
 
 std::int64_t Store::purgeExpiredSessions(std::int64_t nowMs) {
     std::int64_t removed = 0;
-    db_->write([&](SqlSession& s) { removed = s.execute("DELETE FROM sessions WHERE expires_at <= ?", {nowMs}); });
+    db_->write(
+        [&](SqlSession& s) { removed = s.execute("DELETE FROM sessions WHERE expires_at <= ?", {nowMs}); });
     return removed;
 }
 
@@ -142,9 +149,10 @@ PostOutcome Store::postScore(std::int64_t version, const AccountRecord& account,
         outcome = PostOutcome{};
         std::vector<SqlRow> current;
         if (s.dialect() == Dialect::Postgres) {
-            const auto inserted = s.execute("INSERT INTO scores(version, account_id, player_id, score, reached_at) "
-                                            "VALUES(?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
-                                            {version, account.id, account.playerId, score, nowMs});
+            const auto inserted =
+                s.execute("INSERT INTO scores(version, account_id, player_id, score, reached_at) "
+                          "VALUES(?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
+                          {version, account.id, account.playerId, score, nowMs});
             if (inserted == 0) {
                 // Another post of this player may be racing on a second instance: lock the row first.
                 current = s.query("SELECT score FROM scores WHERE version = ? AND account_id = ? FOR UPDATE",
@@ -153,9 +161,11 @@ PostOutcome Store::postScore(std::int64_t version, const AccountRecord& account,
             }
         } else {
             // SQLite writes one at a time: look first, then insert or update.
-            current = s.query("SELECT score FROM scores WHERE version = ? AND account_id = ?", {version, account.id});
+            current = s.query("SELECT score FROM scores WHERE version = ? AND account_id = ?",
+                              {version, account.id});
             if (current.empty()) {
-                s.execute("INSERT INTO scores(version, account_id, player_id, score, reached_at) VALUES(?, ?, ?, ?, ?)",
+                s.execute("INSERT INTO scores(version, account_id, player_id, score, reached_at) VALUES(?, "
+                          "?, ?, ?, ?)",
                           {version, account.id, account.playerId, score, nowMs});
             }
         }
@@ -189,11 +199,13 @@ std::vector<BoardRow> Store::top(std::int64_t version, int count) {
     std::vector<BoardRow> rows;
     db_->read([&](SqlSession& s) {
         rows.clear();
-        appendRows(s.query(kRowColumns + "WHERE s.version = ? ORDER BY s.score DESC, s.reached_at, s.player_id LIMIT ?",
+        appendRows(s.query(kRowColumns +
+                               "WHERE s.version = ? ORDER BY s.score DESC, s.reached_at, s.player_id LIMIT ?",
                            {version, std::int64_t{count}}),
                    rows);
     });
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].position = static_cast<std::int64_t>(i);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i].position = static_cast<std::int64_t>(i);
     return rows;
 }
 
@@ -201,9 +213,10 @@ std::vector<BoardRow> Store::around(std::int64_t version, std::int64_t accountId
     std::vector<BoardRow> result;
     db_->read([&](SqlSession& s) {
         result.clear();
-        const auto mine = s.query("SELECT s.player_id, a.display_name, s.score, s.reached_at FROM scores s "
-                                  "JOIN accounts a ON a.id = s.account_id WHERE s.version = ? AND s.account_id = ?",
-                                  {version, accountId});
+        const auto mine =
+            s.query("SELECT s.player_id, a.display_name, s.score, s.reached_at FROM scores s "
+                    "JOIN accounts a ON a.id = s.account_id WHERE s.version = ? AND s.account_id = ?",
+                    {version, accountId});
         if (mine.empty() || count < 1) return;
         const std::string playerId = mine.front().text(0);
         const std::int64_t score = mine.front().integer(2);
@@ -213,20 +226,23 @@ std::vector<BoardRow> Store::around(std::int64_t version, std::int64_t accountId
         // Fetch as many neighbours on each side as could be shown, then centre the window on the
         // player, giving the unused side's share to the other at either end of the board.
         const std::int64_t others = count - 1;
-        std::vector<BoardRow> above;  // nearest first
-        appendRows(s.query(kRowColumns + "WHERE s.version = ? AND s.score = ? AND (s.reached_at, s.player_id) < (?, ?) "
-                                         "ORDER BY s.reached_at DESC, s.player_id DESC LIMIT ?",
+        std::vector<BoardRow> above; // nearest first
+        appendRows(s.query(kRowColumns +
+                               "WHERE s.version = ? AND s.score = ? AND (s.reached_at, s.player_id) < (?, ?) "
+                               "ORDER BY s.reached_at DESC, s.player_id DESC LIMIT ?",
                            {version, score, reachedAt, playerId, others}),
                    above);
         if (static_cast<std::int64_t>(above.size()) < others) {
-            appendRows(s.query(kRowColumns + "WHERE s.version = ? AND s.score > ? "
-                                             "ORDER BY s.score ASC, s.reached_at DESC, s.player_id DESC LIMIT ?",
+            appendRows(s.query(kRowColumns +
+                                   "WHERE s.version = ? AND s.score > ? "
+                                   "ORDER BY s.score ASC, s.reached_at DESC, s.player_id DESC LIMIT ?",
                                {version, score, others - static_cast<std::int64_t>(above.size())}),
                        above);
         }
-        std::vector<BoardRow> below;  // nearest first
-        appendRows(s.query(kRowColumns + "WHERE s.version = ? AND s.score = ? AND (s.reached_at, s.player_id) > (?, ?) "
-                                         "ORDER BY s.reached_at, s.player_id LIMIT ?",
+        std::vector<BoardRow> below; // nearest first
+        appendRows(s.query(kRowColumns +
+                               "WHERE s.version = ? AND s.score = ? AND (s.reached_at, s.player_id) > (?, ?) "
+                               "ORDER BY s.reached_at, s.player_id LIMIT ?",
                            {version, score, reachedAt, playerId, others}),
                    below);
         if (static_cast<std::int64_t>(below.size()) < others) {
@@ -239,7 +255,8 @@ std::vector<BoardRow> Store::around(std::int64_t version, std::int64_t accountId
         const std::int64_t wantBelow = others - wantAbove;
         const std::int64_t haveAbove = static_cast<std::int64_t>(above.size());
         const std::int64_t haveBelow = static_cast<std::int64_t>(below.size());
-        const std::int64_t takeAbove = std::min(haveAbove, std::max(wantAbove, others - std::min(haveBelow, wantBelow)));
+        const std::int64_t takeAbove =
+            std::min(haveAbove, std::max(wantAbove, others - std::min(haveBelow, wantBelow)));
         const std::int64_t takeBelow = std::min(haveBelow, others - takeAbove);
 
         for (std::int64_t i = takeAbove - 1; i >= 0; --i) {
@@ -262,4 +279,4 @@ void Store::ping() {
     db_->read([](SqlSession& s) { s.query("SELECT 1"); });
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

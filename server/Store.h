@@ -1,19 +1,19 @@
 #pragma once
 
+#include "server/Database.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "server/Database.h"
-
 namespace hoplark::server {
 
 struct AccountRecord {
     std::int64_t id = 0;
-    std::string playerId;     // public, 16 upper-case hex digits
-    std::string displayName;  // empty when the player has not chosen one
+    std::string playerId;    // public, 16 upper-case hex digits
+    std::string displayName; // empty when the player has not chosen one
     std::int64_t createdAtMs = 0;
 };
 
@@ -31,7 +31,7 @@ struct BoardRow {
     std::string playerId;
     std::string displayName;
     std::int64_t score = 0;
-    std::int64_t position = 0;  // 0-based
+    std::int64_t position = 0; // 0-based
 };
 
 struct PostOutcome {
@@ -42,15 +42,15 @@ struct PostOutcome {
 // The server's data, on either database. Ordering of a board: score descending, then the earlier time
 // the score was reached, then player id.
 class Store {
-public:
+  public:
     explicit Store(std::unique_ptr<Database> db);
 
     Database& database() { return *db_; }
 
     // Finds the account linked to (provider, subjectHash), creating it when allowed, and opens a session
     // for it, in one transaction. Nothing when the account does not exist and creation is not allowed.
-    std::optional<LoginOutcome> login(const std::string& provider, const std::string& subjectHash, bool create,
-                                      const std::string& ticketHash, std::int64_t nowMs,
+    std::optional<LoginOutcome> login(const std::string& provider, const std::string& subjectHash,
+                                      bool create, const std::string& ticketHash, std::int64_t nowMs,
                                       std::int64_t expiresAtMs);
 
     // The account of a live session and when the session ends.
@@ -60,7 +60,8 @@ public:
     std::int64_t purgeExpiredSessions(std::int64_t nowMs);
 
     // Keeps the best score per player and version; an equal or lower score changes nothing.
-    PostOutcome postScore(std::int64_t version, const AccountRecord& account, std::int64_t score, std::int64_t nowMs);
+    PostOutcome postScore(std::int64_t version, const AccountRecord& account, std::int64_t score,
+                          std::int64_t nowMs);
 
     std::vector<BoardRow> top(std::int64_t version, int count);
     // Up to `count` rows around the player, its own row included at its true position; none when the
@@ -69,8 +70,8 @@ public:
 
     void ping();
 
-private:
+  private:
     std::unique_ptr<Database> db_;
 };
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

@@ -52,7 +52,9 @@ bool isWhiteSpace(char32_t c) {
            c == 0x3000;
 }
 
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); }
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
 
 // General category Cf: invisible characters that reorder or hide text (bidi overrides, zero-width
 // joiners, tags), plus the line and paragraph separators.
@@ -61,11 +63,10 @@ bool isFormatOrSeparator(char32_t c) {
         char32_t first, last;
     };
     static constexpr Range ranges[] = {
-        {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},
-        {0x070f, 0x070f},   {0x0890, 0x0891},   {0x08e2, 0x08e2},   {0x180e, 0x180e},
-        {0x200b, 0x200f},   {0x2028, 0x202e},   {0x2060, 0x2064},   {0x2066, 0x206f},
-        {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd}, {0x110cd, 0x110cd},
-        {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0001, 0xe0001},
+        {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},   {0x070f, 0x070f},
+        {0x0890, 0x0891},   {0x08e2, 0x08e2},   {0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},
+        {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},   {0xfff9, 0xfffb},   {0x110bd, 0x110bd},
+        {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0001, 0xe0001},
         {0xe0020, 0xe007f},
     };
     for (const auto& r : ranges) {
@@ -74,9 +75,11 @@ bool isFormatOrSeparator(char32_t c) {
     return false;
 }
 
-bool isNoncharacter(char32_t c) { return (c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe; }
+bool isNoncharacter(char32_t c) {
+    return (c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe;
+}
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> normalizeDisplayName(std::string_view raw, std::string& whyNot) {
     std::vector<char32_t> cps;
@@ -87,12 +90,15 @@ std::optional<std::string> normalizeDisplayName(std::string_view raw, std::strin
     }
     std::size_t first = 0;
     std::size_t last = cps.size();
-    while (first < last && isWhiteSpace(cps[first])) ++first;
-    while (last > first && isWhiteSpace(cps[last - 1])) --last;
+    while (first < last && isWhiteSpace(cps[first]))
+        ++first;
+    while (last > first && isWhiteSpace(cps[last - 1]))
+        --last;
     const std::size_t length = last - first;
     if (length < kMinDisplayNameLength || length > kMaxDisplayNameLength) {
         whyNot = "The display name must be " + std::to_string(kMinDisplayNameLength) + " to " +
-                 std::to_string(kMaxDisplayNameLength) + " characters long, not counting spaces at either end.";
+                 std::to_string(kMaxDisplayNameLength) +
+                 " characters long, not counting spaces at either end.";
         return std::nullopt;
     }
     for (std::size_t i = first; i < last; ++i) {
@@ -112,4 +118,4 @@ bool isValidDeviceId(std::string_view id) {
     return true;
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

@@ -19,4 +19,4 @@ std::optional<std::string> normalizeDisplayName(std::string_view raw, std::strin
 // Device identifiers: 10 to 128 printable ASCII characters.
 bool isValidDeviceId(std::string_view id);
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

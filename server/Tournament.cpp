@@ -1,9 +1,9 @@
 #include "server/Tournament.h"
 
+#include "server/Crypto.h"
+
 #include <chrono>
 #include <cstdio>
-
-#include "server/Crypto.h"
 
 namespace hoplark::server {
 
@@ -44,4 +44,4 @@ std::int64_t TournamentCalendar::currentVersion(std::int64_t unixMillis) {
     return byClock > seen ? byClock : seen;
 }
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

@@ -9,7 +9,7 @@ namespace hoplark::server {
 // One tournament per UTC day. Its version is the number of whole days since 1970-01-01 UTC, so every
 // instance with a synchronised clock agrees on it without asking the database, and it grows by one a day.
 class TournamentCalendar {
-public:
+  public:
     static constexpr std::int64_t kMillisPerDay = 86'400'000;
 
     // The secret makes seeds unpredictable to clients; instances that share it hand out the same seeds.
@@ -27,10 +27,10 @@ public:
     // stepped back across midnight does not reopen yesterday's board.
     std::int64_t currentVersion(std::int64_t unixMillis);
 
-private:
+  private:
     std::string secret_;
     std::string titleId_;
     std::atomic<std::int64_t> highestSeen_{0};
 };
 
-}  // namespace hoplark::server
+} // namespace hoplark::server

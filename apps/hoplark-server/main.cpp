@@ -1,21 +1,20 @@
 // hoplark-server: the daily tournament backend and the consent check, over HTTP + JSON.
+#include "server/Config.h"
+#include "server/Secret.h"
+#include "server/Server.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <thread>
-
 #include <pthread.h>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
-
-#include "server/Config.h"
-#include "server/Secret.h"
-#include "server/Server.h"
 
 namespace {
 
@@ -34,17 +33,18 @@ void setUpLogging(const std::string& accessLog, const std::string& level) {
     if (accessLog == "off") {
         access = std::make_shared<spdlog::logger>("access", std::make_shared<spdlog::sinks::null_sink_mt>());
     } else if (accessLog == "-") {
-        access = std::make_shared<spdlog::logger>("access", std::make_shared<spdlog::sinks::stderr_sink_mt>());
+        access =
+            std::make_shared<spdlog::logger>("access", std::make_shared<spdlog::sinks::stderr_sink_mt>());
     } else {
-        access = std::make_shared<spdlog::logger>("access",
-                                                  std::make_shared<spdlog::sinks::basic_file_sink_mt>(accessLog));
+        access = std::make_shared<spdlog::logger>(
+            "access", std::make_shared<spdlog::sinks::basic_file_sink_mt>(accessLog));
     }
     access->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ access %v", spdlog::pattern_time_type::utc);
     access->flush_on(spdlog::level::info);
     spdlog::register_logger(access);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     ServerConfig config;
@@ -58,36 +58,42 @@ int main(int argc, char** argv) {
     std::string accessLog = "-";
     std::string logLevel = "info";
 
-    CLI::App app{"hoplark-server " HOPLARK_VERSION
-                 ": the Hoplark daily tournament backend and consent check (HTTP + JSON).\n"
-                 "Serves POST /Client/<Call>, GET /isgdpr, GET /healthz and GET /metrics. Every option can also be\n"
-                 "given in a config file (--config); see docs/server.md for deploying one or several instances."};
+    CLI::App app{
+        "hoplark-server " HOPLARK_VERSION
+        ": the Hoplark daily tournament backend and consent check (HTTP + JSON).\n"
+        "Serves POST /Client/<Call>, GET /isgdpr, GET /healthz and GET /metrics. Every option can also be\n"
+        "given in a config file (--config); see docs/server.md for deploying one or several instances."};
     app.set_version_flag("--version", "hoplark-server " HOPLARK_VERSION);
     app.set_config("--config", "", "Read options from this INI/TOML file (command-line options win)");
     app.option_defaults()->always_capture_default();
 
-    app.add_option("--listen", listen, "Address and port to listen on: HOST:PORT, [IPV6]:PORT; port 0 picks one")
+    app.add_option("--listen", listen,
+                   "Address and port to listen on: HOST:PORT, [IPV6]:PORT; port 0 picks one")
         ->capture_default_str();
-    app.add_option("--db", database,
-                   "Database: sqlite:PATH (default DATA_DIR/server.db) or postgresql://USER[:PASS]@HOST[:PORT]/DB "
-                   "for several instances on one database")
+    app.add_option(
+           "--db", database,
+           "Database: sqlite:PATH (default DATA_DIR/server.db) or postgresql://USER[:PASS]@HOST[:PORT]/DB "
+           "for several instances on one database")
         ->envname("HOPLARK_SERVER_DB");
     app.add_option("--data-dir", dataDir, "Directory for the default SQLite database and the secret file")
         ->capture_default_str();
-    app.add_option("--title-id", config.titleId, "Title id that logins must send as TitleId")->capture_default_str();
-    app.add_option("--secret-file", secretFile,
-                   "File holding the secret that daily seeds are derived from (default DATA_DIR/server-secret, "
-                   "created with mode 0600 on first start; instances of one tournament need the same secret). "
-                   "The environment variable HOPLARK_SERVER_SECRET, if set, is used instead");
+    app.add_option("--title-id", config.titleId, "Title id that logins must send as TitleId")
+        ->capture_default_str();
+    app.add_option(
+        "--secret-file", secretFile,
+        "File holding the secret that daily seeds are derived from (default DATA_DIR/server-secret, "
+        "created with mode 0600 on first start; instances of one tournament need the same secret). "
+        "The environment variable HOPLARK_SERVER_SECRET, if set, is used instead");
     app.add_option("--max-score", config.maxScore, "Highest score a post may carry")
         ->check(CLI::Range(std::int64_t{1}, std::int64_t{2147483647}))
         ->capture_default_str();
     app.add_option("--session-hours", config.sessionHours, "Lifetime of a session ticket in hours")
         ->check(CLI::Range(1, 24 * 365))
         ->capture_default_str();
-    app.add_option("--board-cache-ms", config.boardCacheMs,
-                   "Milliseconds a top list may be served from memory (0: never). Posts to this instance refresh "
-                   "it at once; with several instances it bounds how long their posts stay unseen here")
+    app.add_option(
+           "--board-cache-ms", config.boardCacheMs,
+           "Milliseconds a top list may be served from memory (0: never). Posts to this instance refresh "
+           "it at once; with several instances it bounds how long their posts stay unseen here")
         ->check(CLI::Range(0, 60000))
         ->capture_default_str();
     app.add_option("--ip-rate", config.ipRate, "Requests per second allowed per client address (0: no limit)")
@@ -96,7 +102,8 @@ int main(int argc, char** argv) {
     app.add_option("--ip-burst", config.ipBurst, "Burst of requests allowed per client address")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
-    app.add_option("--account-rate", config.accountRate, "Requests per second allowed per account (0: no limit)")
+    app.add_option("--account-rate", config.accountRate,
+                   "Requests per second allowed per account (0: no limit)")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
     app.add_option("--account-burst", config.accountBurst, "Burst of requests allowed per account")
@@ -118,17 +125,20 @@ int main(int argc, char** argv) {
                    "Worker threads; each serves one connection at a time (0: four per core, 16 to 256)")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
-    app.add_option("--keep-alive", config.keepAliveSeconds, "Seconds an idle keep-alive connection stays open")
+    app.add_option("--keep-alive", config.keepAliveSeconds,
+                   "Seconds an idle keep-alive connection stays open")
         ->check(CLI::Range(0, 300))
         ->capture_default_str();
-    app.add_option("--io-timeout", config.ioTimeoutSeconds, "Seconds to wait for a slow client's request or reply")
+    app.add_option("--io-timeout", config.ioTimeoutSeconds,
+                   "Seconds to wait for a slow client's request or reply")
         ->check(CLI::Range(1, 300))
         ->capture_default_str();
-    app.add_option("--sqlite-sync", config.sqliteSynchronous,
-                   "SQLite durability; posts are acknowledged after their commit either way. normal: a crash or "
-                   "kill of the server loses no acknowledged post, a power loss about the last quarter second; "
-                   "full: flushes every commit, so not even a power loss does (about half the post throughput); "
-                   "extra: as full, and flushes the directory too")
+    app.add_option(
+           "--sqlite-sync", config.sqliteSynchronous,
+           "SQLite durability; posts are acknowledged after their commit either way. normal: a crash or "
+           "kill of the server loses no acknowledged post, a power loss about the last quarter second; "
+           "full: flushes every commit, so not even a power loss does (about half the post throughput); "
+           "extra: as full, and flushes the directory too")
         ->check(CLI::IsMember({"full", "normal", "extra"}))
         ->capture_default_str();
     app.add_option("--db-connections", config.databaseConnections,
@@ -185,27 +195,30 @@ int main(int argc, char** argv) {
 
     try {
         if (!gdprFile.empty()) {
-            for (auto& rule : hoplark::server::readGdprRangesFile(gdprFile)) config.gdprRanges.push_back(rule);
+            for (auto& rule : hoplark::server::readGdprRangesFile(gdprFile))
+                config.gdprRanges.push_back(rule);
         }
         const std::filesystem::path data(dataDir);
         config.databaseUrl = database.empty() ? "sqlite:" + (data / "server.db").string() : database;
         std::string warning;
         const char* envSecret = std::getenv("HOPLARK_SERVER_SECRET");
         config.secret = hoplark::server::loadOrCreateServerSecret(
-            envSecret ? envSecret : "", secretFile.empty() ? data / "server-secret" : std::filesystem::path(secretFile), warning);
+            envSecret ? envSecret : "",
+            secretFile.empty() ? data / "server-secret" : std::filesystem::path(secretFile), warning);
         if (!warning.empty()) spdlog::warn("{}", warning);
 
         hoplark::server::TournamentServer server(config);
         const int port = server.bind();
         spdlog::info("hoplark-server {} listening on {}:{} (database {}, schema version {}, title \"{}\")",
-                     HOPLARK_VERSION, config.listenHost, port, server.describeDatabase(), server.schemaVersion(),
-                     config.titleId);
+                     HOPLARK_VERSION, config.listenHost, port, server.describeDatabase(),
+                     server.schemaVersion(), config.titleId);
 
         std::thread signalWaiter([&] {
             int received = 0;
             sigwait(&signals, &received);
             if (received == 0) return;
-            spdlog::info("received {}: finishing in-flight requests", received == SIGTERM ? "SIGTERM" : "SIGINT");
+            spdlog::info("received {}: finishing in-flight requests",
+                         received == SIGTERM ? "SIGTERM" : "SIGINT");
             server.stop();
         });
         server.serve();

@@ -1,8 +1,13 @@
 // Load driver for hoplark-server, all on loopback in one run:
 //  1. throughput at one client concurrency: a bare cpp-httplib handler returning a fixed JSON body (the
-//     baseline), our top-100 read and our score post (SQLite, WAL, the server's default durability), as ratios;
+//     baseline), our top-100 read and our score post (SQLite, WAL, the server's default durability), as
+//     ratios;
 //  2. latency percentiles of a top-100 read, an around-the-player read and a post on a board of one
 //     million players (built directly in the database, then served by the real server).
+#include "server/Crypto.h"
+#include "server/Server.h"
+#include "server/Tournament.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,10 +23,6 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
-
-#include "server/Crypto.h"
-#include "server/Server.h"
-#include "server/Tournament.h"
 
 namespace {
 
@@ -49,13 +50,15 @@ struct LoadResult {
     double percentile(double p) {
         if (latenciesMs.empty()) return 0;
         std::sort(latenciesMs.begin(), latenciesMs.end());
-        const auto index = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(latenciesMs.size()))) - 1;
+        const auto index =
+            static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(latenciesMs.size()))) - 1;
         return latenciesMs[std::min(index, latenciesMs.size() - 1)];
     }
 };
 
 // `concurrency` keep-alive clients, each sending the requests `next(thread, n)` makes, for `seconds`.
-LoadResult drive(int port, int concurrency, double seconds, const std::function<Request(int, std::uint64_t)>& next) {
+LoadResult drive(int port, int concurrency, double seconds,
+                 const std::function<Request(int, std::uint64_t)>& next) {
     std::vector<LoadResult> perThread(static_cast<std::size_t>(concurrency));
     std::atomic<bool> go{false};
     std::atomic<bool> stop{false};
@@ -67,7 +70,8 @@ LoadResult drive(int port, int concurrency, double seconds, const std::function<
             client.set_tcp_nodelay(true);
             auto& mine = perThread[static_cast<std::size_t>(t)];
             mine.latenciesMs.reserve(200000);
-            while (!go.load()) std::this_thread::yield();
+            while (!go.load())
+                std::this_thread::yield();
             for (std::uint64_t n = 0; !stop.load(); ++n) {
                 const Request r = next(t, n);
                 httplib::Headers headers;
@@ -93,7 +97,8 @@ LoadResult drive(int port, int concurrency, double seconds, const std::function<
     go.store(true);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     stop.store(true);
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     LoadResult total;
     total.seconds = std::chrono::duration<double>(Clock::now() - started).count();
     for (auto& r : perThread) {
@@ -121,14 +126,16 @@ ServerConfig benchConfig(const std::filesystem::path& db, int threads) {
 
 std::string login(int port, const std::string& device) {
     httplib::Client client("127.0.0.1", port);
-    const auto reply = client.Post("/Client/LoginWithAndroidDeviceID",
-                                   json{{"TitleId", "hoplark"}, {"AndroidDeviceId", device}}.dump(), "application/json");
+    const auto reply =
+        client.Post("/Client/LoginWithAndroidDeviceID",
+                    json{{"TitleId", "hoplark"}, {"AndroidDeviceId", device}}.dump(), "application/json");
     if (!reply || reply->status != 200) throw std::runtime_error("login failed");
     return json::parse(reply->body)["data"]["SessionTicket"];
 }
 
 std::string postBody(std::int64_t score) {
-    return json{{"FunctionName", "postScoreToDailyLeaderboard"}, {"FunctionParameter", {{"score", score}}}}.dump();
+    return json{{"FunctionName", "postScoreToDailyLeaderboard"}, {"FunctionParameter", {{"score", score}}}}
+        .dump();
 }
 
 const std::string kTopBody = json{{"StatisticName", "Daily Tournament"}, {"MaxResultsCount", 100}}.dump();
@@ -150,20 +157,21 @@ struct Sampled {
 
 // Fills today's board with `players` accounts straight through SQLite (after the server has created the
 // schema), with the rank histograms the server keeps, and opens sessions for a sample of them.
-std::vector<Sampled> buildBoard(const std::filesystem::path& path, int players, int sampled, std::int64_t version,
-                                std::int64_t nowMs) {
+std::vector<Sampled> buildBoard(const std::filesystem::path& path, int players, int sampled,
+                                std::int64_t version, std::int64_t nowMs) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     exec(db, "PRAGMA synchronous=OFF; BEGIN");
     sqlite3_stmt* account = nullptr;
     sqlite3_stmt* score = nullptr;
     sqlite3_stmt* session = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO accounts(id, player_id, display_name, created_at) VALUES(?, ?, ?, ?)", -1,
-                       &account, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO scores(version, account_id, player_id, score, reached_at) VALUES(?, ?, ?, ?, ?)",
-                       -1, &score, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO sessions(ticket_hash, account_id, expires_at) VALUES(?, ?, ?)", -1, &session,
-                       nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO accounts(id, player_id, display_name, created_at) VALUES(?, ?, ?, ?)",
+                       -1, &account, nullptr);
+    sqlite3_prepare_v2(
+        db, "INSERT INTO scores(version, account_id, player_id, score, reached_at) VALUES(?, ?, ?, ?, ?)", -1,
+        &score, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO sessions(ticket_hash, account_id, expires_at) VALUES(?, ?, ?)", -1,
+                       &session, nullptr);
     std::mt19937_64 random(7);
     // Scores like a game's: most players in the low hundreds, a long tail of strong ones, many ties.
     std::lognormal_distribution<double> scoreOf(5.0, 1.0);
@@ -171,7 +179,8 @@ std::vector<Sampled> buildBoard(const std::filesystem::path& path, int players, 
     for (int i = 1; i <= players; ++i) {
         char id[17];
         std::snprintf(id, sizeof id, "%016llX", static_cast<unsigned long long>(random()));
-        const std::int64_t s = std::clamp<std::int64_t>(static_cast<std::int64_t>(scoreOf(random)), 1, 999'000);
+        const std::int64_t s =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(scoreOf(random)), 1, 999'000);
         const std::string name = "Player " + std::to_string(i);
         sqlite3_bind_int64(account, 1, i);
         sqlite3_bind_text(account, 2, id, -1, SQLITE_TRANSIENT);
@@ -200,7 +209,8 @@ std::vector<Sampled> buildBoard(const std::filesystem::path& path, int players, 
     sqlite3_finalize(account);
     sqlite3_finalize(score);
     sqlite3_finalize(session);
-    exec(db, "INSERT INTO score_counts(version, score, n) SELECT version, score, COUNT(*) FROM scores GROUP BY version, score;"
+    exec(db, "INSERT INTO score_counts(version, score, n) SELECT version, score, COUNT(*) FROM scores GROUP "
+             "BY version, score;"
              "INSERT INTO score_blocks(version, block, n) SELECT version, score >> 10, COUNT(*) FROM scores "
              "GROUP BY version, score >> 10; COMMIT; ANALYZE; PRAGMA wal_checkpoint(TRUNCATE);");
     sqlite3_close(db);
@@ -214,19 +224,22 @@ double serverMeanMs(int port, const std::string& route) {
     if (!reply) return 0;
     auto value = [&](const std::string& series) {
         const auto at = reply->body.find(series + "{route=\"" + route + "\"} ");
-        return at == std::string::npos ? 0.0 : std::atof(reply->body.c_str() + at + series.size() + route.size() + 11);
+        return at == std::string::npos
+                   ? 0.0
+                   : std::atof(reply->body.c_str() + at + series.size() + route.size() + 11);
     };
     const double count = value("hoplark_http_request_duration_seconds_count");
     return count > 0 ? 1000.0 * value("hoplark_http_request_duration_seconds_sum") / count : 0;
 }
 
 void printLatency(const char* what, LoadResult& r, double limitMs) {
-    std::printf("  %-34s %8.0f req/s   p50 %6.2f ms   p99 %6.2f ms   max %7.2f ms   (limit p99 %.0f ms: %s)\n", what,
-                r.perSecond(), r.percentile(50), r.percentile(99), r.percentile(100), limitMs,
-                r.percentile(99) < limitMs ? "ok" : "MISSED");
+    std::printf(
+        "  %-34s %8.0f req/s   p50 %6.2f ms   p99 %6.2f ms   max %7.2f ms   (limit p99 %.0f ms: %s)\n", what,
+        r.perSecond(), r.percentile(50), r.percentile(99), r.percentile(100), limitMs,
+        r.percentile(99) < limitMs ? "ok" : "MISSED");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     int concurrency = 8;
@@ -236,15 +249,19 @@ int main(int argc, char** argv) {
     int threads = 0;
     std::string workDir = (std::filesystem::temp_directory_path() / "hoplark-server-bench").string();
     CLI::App app{"Load driver for hoplark-server on loopback (SQLite, WAL)"};
-    app.add_option("--concurrency", concurrency, "Client connections for the throughput comparison")->capture_default_str();
+    app.add_option("--concurrency", concurrency, "Client connections for the throughput comparison")
+        ->capture_default_str();
     app.add_option("--seconds", seconds, "Duration of each measured phase")->capture_default_str();
-    app.add_option("--players", players, "Players on the board for the latency phase (0 skips it)")->capture_default_str();
+    app.add_option("--players", players, "Players on the board for the latency phase (0 skips it)")
+        ->capture_default_str();
     app.add_option("--latency-concurrency", latencyConcurrency, "Client connections for the latency phase")
         ->capture_default_str();
-    app.add_option("--threads", threads, "Server worker threads (0: the server's default)")->capture_default_str();
+    app.add_option("--threads", threads, "Server worker threads (0: the server's default)")
+        ->capture_default_str();
     app.add_option("--sqlite-sync", gSqliteSync, "SQLite durability of the measured server (full, normal)")
         ->capture_default_str();
-    app.add_option("--work-dir", workDir, "Directory for the benchmark databases (emptied first)")->capture_default_str();
+    app.add_option("--work-dir", workDir, "Directory for the benchmark databases (emptied first)")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     std::filesystem::remove_all(workDir);
@@ -252,26 +269,34 @@ int main(int argc, char** argv) {
     const int serverThreads = threads > 0 ? threads : hoplark::server::defaultThreadCount();
     const std::int64_t nowMs = hoplark::server::toUnixMillis(std::chrono::system_clock::now());
     const std::int64_t version = hoplark::server::TournamentCalendar::versionAt(nowMs);
-    std::printf("hoplark-server load driver: %d client connections, %d server threads, %.0f s per phase, %u cores, "
-                "SQLite synchronous=%s\n",
-                concurrency, serverThreads, seconds, std::thread::hardware_concurrency(), gSqliteSync.c_str());
+    std::printf(
+        "hoplark-server load driver: %d client connections, %d server threads, %.0f s per phase, %u cores, "
+        "SQLite synchronous=%s\n",
+        concurrency, serverThreads, seconds, std::thread::hardware_concurrency(), gSqliteSync.c_str());
 
     // 1. Throughput: the bare handler first, then ours, at the same concurrency.
     double bare = 0;
     {
         httplib::Server server;
-        server.new_task_queue = [serverThreads] { return new httplib::ThreadPool(static_cast<std::size_t>(serverThreads)); };
+        server.new_task_queue = [serverThreads] {
+            return new httplib::ThreadPool(static_cast<std::size_t>(serverThreads));
+        };
         server.set_tcp_nodelay(true);
         server.set_keep_alive_max_count(1000);
         const std::string fixed = R"({"code":200,"status":"OK","data":{}})";
-        server.Post("/bare", [&](const httplib::Request&, httplib::Response& res) { res.set_content(fixed, "application/json"); });
+        server.Post("/bare", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(fixed, "application/json");
+        });
         const int port = server.bind_to_any_port("127.0.0.1");
         std::thread serving([&] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(1ms);
-        auto r = drive(port, concurrency, seconds, [](int, std::uint64_t) { return Request{"/bare", "", "{}"}; });
+        while (!server.is_running())
+            std::this_thread::sleep_for(1ms);
+        auto r = drive(port, concurrency, seconds, [](int, std::uint64_t) {
+            return Request{"/bare", "", "{}"};
+        });
         bare = r.perSecond();
-        std::printf("  %-34s %8.0f req/s   p50 %6.2f ms   p99 %6.2f ms   (baseline)\n", "bare httplib, fixed JSON", bare,
-                    r.percentile(50), r.percentile(99));
+        std::printf("  %-34s %8.0f req/s   p50 %6.2f ms   p99 %6.2f ms   (baseline)\n",
+                    "bare httplib, fixed JSON", bare, r.percentile(50), r.percentile(99));
         server.stop();
         serving.join();
     }
@@ -279,11 +304,12 @@ int main(int argc, char** argv) {
         TournamentServer server(benchConfig(std::filesystem::path(workDir) / "throughput.db", serverThreads));
         const int port = server.start();
         std::vector<std::string> tickets;
-        for (int i = 0; i < std::max(concurrency, 150); ++i) tickets.push_back(login(port, "bench-device-" + std::to_string(100000 + i)));
+        for (int i = 0; i < std::max(concurrency, 150); ++i)
+            tickets.push_back(login(port, "bench-device-" + std::to_string(100000 + i)));
         for (int i = 0; i < 150; ++i) {
             httplib::Client c("127.0.0.1", port);
-            c.Post("/Client/ExecuteCloudScript", {{"X-Authorization", tickets[static_cast<std::size_t>(i)]}}, postBody(100 + i * 7),
-                   "application/json");
+            c.Post("/Client/ExecuteCloudScript", {{"X-Authorization", tickets[static_cast<std::size_t>(i)]}},
+                   postBody(100 + i * 7), "application/json");
         }
         auto reads = drive(port, concurrency, seconds, [&](int t, std::uint64_t) {
             return Request{"/Client/GetLeaderboard", tickets[static_cast<std::size_t>(t)], kTopBody};
@@ -291,7 +317,8 @@ int main(int argc, char** argv) {
         std::printf("  %-34s %8.0f req/s   p50 %6.2f ms   p99 %6.2f ms   %5.1f%% of bare (target >= 50%%)\n",
                     "top-100 read", reads.perSecond(), reads.percentile(50), reads.percentile(99),
                     100.0 * reads.perSecond() / bare);
-        std::printf("  %-34s %8.3f ms mean inside the server\n", "", serverMeanMs(port, "/Client/GetLeaderboard"));
+        std::printf("  %-34s %8.3f ms mean inside the server\n", "",
+                    serverMeanMs(port, "/Client/GetLeaderboard"));
         // Every post raises the poster's best, so each one is a real write and a commit.
         auto posts = drive(port, concurrency, seconds, [&](int t, std::uint64_t n) {
             return Request{"/Client/ExecuteCloudScript", tickets[static_cast<std::size_t>(t)],
@@ -300,13 +327,15 @@ int main(int argc, char** argv) {
         std::printf("  %-34s %8.0f req/s   p50 %6.2f ms   p99 %6.2f ms   %5.1f%% of bare (target >= 20%%)\n",
                     "score post (improving)", posts.perSecond(), posts.percentile(50), posts.percentile(99),
                     100.0 * posts.perSecond() / bare);
-        if (reads.failed + posts.failed > 0) std::printf("  failed requests: %llu\n", static_cast<unsigned long long>(reads.failed + posts.failed));
+        if (reads.failed + posts.failed > 0)
+            std::printf("  failed requests: %llu\n",
+                        static_cast<unsigned long long>(reads.failed + posts.failed));
     }
 
     // 2. Latency on a board of `players`.
     if (players > 0) {
         const auto path = std::filesystem::path(workDir) / "million.db";
-        { TournamentServer schema(benchConfig(path, 2)); }  // creates and migrates the database
+        { TournamentServer schema(benchConfig(path, 2)); } // creates and migrates the database
         const auto started = Clock::now();
         const auto sample = buildBoard(path, players, 2000, version, nowMs);
         std::printf("\n  board of %d players built in %.1f s; %d client connections\n", players,
@@ -315,9 +344,11 @@ int main(int argc, char** argv) {
         const int port = server.start();
         std::mt19937 random(11);
         std::vector<std::mt19937> perThread;
-        for (int t = 0; t < latencyConcurrency; ++t) perThread.emplace_back(static_cast<unsigned>(t));
+        for (int t = 0; t < latencyConcurrency; ++t)
+            perThread.emplace_back(static_cast<unsigned>(t));
         auto top = drive(port, latencyConcurrency, seconds, [&](int t, std::uint64_t) {
-            return Request{"/Client/GetLeaderboard", sample[perThread[static_cast<std::size_t>(t)]() % sample.size()].ticket, kTopBody};
+            return Request{"/Client/GetLeaderboard",
+                           sample[perThread[static_cast<std::size_t>(t)]() % sample.size()].ticket, kTopBody};
         });
         printLatency("top-100 read", top, 20);
         {
@@ -327,28 +358,34 @@ int main(int argc, char** argv) {
             TournamentServer uncached(config);
             const int uncachedPort = uncached.start();
             auto direct = drive(uncachedPort, latencyConcurrency, seconds, [&](int t, std::uint64_t) {
-                return Request{"/Client/GetLeaderboard", sample[perThread[static_cast<std::size_t>(t)]() % sample.size()].ticket,
+                return Request{"/Client/GetLeaderboard",
+                               sample[perThread[static_cast<std::size_t>(t)]() % sample.size()].ticket,
                                kTopBody};
             });
             printLatency("top-100 read, no in-memory list", direct, 20);
         }
         auto around = drive(port, latencyConcurrency, seconds, [&](int t, std::uint64_t) {
             return Request{"/Client/GetLeaderboardAroundPlayer",
-                           sample[perThread[static_cast<std::size_t>(t)]() % sample.size()].ticket, kAroundBody};
+                           sample[perThread[static_cast<std::size_t>(t)]() % sample.size()].ticket,
+                           kAroundBody};
         });
         printLatency("around-the-player read (10 rows)", around, 20);
         std::vector<std::atomic<std::int64_t>> best(sample.size());
-        for (std::size_t i = 0; i < sample.size(); ++i) best[i] = sample[i].score;
+        for (std::size_t i = 0; i < sample.size(); ++i)
+            best[i] = sample[i].score;
         auto posts = drive(port, latencyConcurrency, seconds, [&](int t, std::uint64_t) {
             auto& r = perThread[static_cast<std::size_t>(t)];
             const std::size_t who = r() % sample.size();
             // Half the posts raise the player's best (a write), half do not (a read and a compare).
-            const std::int64_t score = r() % 2 ? best[who].fetch_add(1 + static_cast<std::int64_t>(r() % 20)) + 21 : 1;
-            return Request{"/Client/ExecuteCloudScript", sample[who].ticket, postBody(std::min<std::int64_t>(score, 1'000'000))};
+            const std::int64_t score =
+                r() % 2 ? best[who].fetch_add(1 + static_cast<std::int64_t>(r() % 20)) + 21 : 1;
+            return Request{"/Client/ExecuteCloudScript", sample[who].ticket,
+                           postBody(std::min<std::int64_t>(score, 1'000'000))};
         });
         printLatency("score post", posts, 10);
         if (top.failed + around.failed + posts.failed > 0) {
-            std::printf("  failed requests: %llu\n", static_cast<unsigned long long>(top.failed + around.failed + posts.failed));
+            std::printf("  failed requests: %llu\n",
+                        static_cast<unsigned long long>(top.failed + around.failed + posts.failed));
         }
     }
     std::filesystem::remove_all(workDir);

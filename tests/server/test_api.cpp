@@ -1,18 +1,18 @@
 // The client API end to end over HTTP, against SQLite and against PostgreSQL.
+#include "server/Tournament.h"
+#include "tests/server/support/TestServer.h"
+
 #include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
-
-#include "server/Tournament.h"
-#include "tests/server/support/TestServer.h"
 
 namespace hoplark::testing {
 namespace {
 
 using nlohmann::json;
 using server::TournamentCalendar;
-constexpr std::int64_t kDay = 20454;  // the UTC day of kTestNoonMillis
+constexpr std::int64_t kDay = 20454; // the UTC day of kTestNoonMillis
 constexpr std::int64_t kMidnight = (kDay + 1) * TournamentCalendar::kMillisPerDay;
 
 bool onlyOf(const std::string& text, const std::string& alphabet, std::size_t length) {
@@ -34,7 +34,8 @@ bool isSampleLine(const std::string& line) {
     std::istringstream labels(series.substr(brace + 1, series.size() - brace - 2));
     for (std::string label; std::getline(labels, label, ',');) {
         const auto equals = label.find('=');
-        if (equals == std::string::npos || equals + 2 > label.size() || label[equals + 1] != '"' || label.back() != '"') {
+        if (equals == std::string::npos || equals + 2 > label.size() || label[equals + 1] != '"' ||
+            label.back() != '"') {
             return false;
         }
     }
@@ -42,7 +43,7 @@ bool isSampleLine(const std::string& line) {
 }
 
 class ApiTest : public ::testing::TestWithParam<Backend> {
-protected:
+  protected:
     void SetUp() override {
         db_ = std::make_unique<TestDatabase>(GetParam());
         HOPLARK_REQUIRE_DATABASE(*db_);
@@ -61,7 +62,8 @@ protected:
     }
     static std::vector<std::int64_t> scoresOf(const HttpReply& reply) {
         std::vector<std::int64_t> scores;
-        for (const auto& row : reply.data().at("Leaderboard")) scores.push_back(row.at("StatValue").get<std::int64_t>());
+        for (const auto& row : reply.data().at("Leaderboard"))
+            scores.push_back(row.at("StatValue").get<std::int64_t>());
         return scores;
     }
 
@@ -70,8 +72,9 @@ protected:
 };
 
 TEST_P(ApiTest, LoginNameSeedPostAndRead) {
-    const auto first = server().post("LoginWithAndroidDeviceID",
-                                     {{"TitleId", "hoplark"}, {"AndroidDeviceId", "device-0000-aaaa"}, {"CreateAccount", true}});
+    const auto first = server().post(
+        "LoginWithAndroidDeviceID",
+        {{"TitleId", "hoplark"}, {"AndroidDeviceId", "device-0000-aaaa"}, {"CreateAccount", true}});
     ASSERT_EQ(first.status, 200) << first.rawBody;
     EXPECT_EQ(first.body.at("code"), 200);
     EXPECT_EQ(first.body.at("status"), "OK");
@@ -81,8 +84,9 @@ TEST_P(ApiTest, LoginNameSeedPostAndRead) {
     EXPECT_TRUE(onlyOf(id, "0123456789ABCDEF", 16)) << id;
     EXPECT_TRUE(onlyOf(ticket, "0123456789abcdef", 64));
 
-    const auto again = server().post("LoginWithAndroidDeviceID",
-                                     {{"TitleId", "hoplark"}, {"AndroidDeviceId", "device-0000-aaaa"}, {"CreateAccount", false}});
+    const auto again = server().post(
+        "LoginWithAndroidDeviceID",
+        {{"TitleId", "hoplark"}, {"AndroidDeviceId", "device-0000-aaaa"}, {"CreateAccount", false}});
     ASSERT_EQ(again.status, 200);
     EXPECT_EQ(again.data().at("PlayFabId"), id);
     EXPECT_FALSE(again.data().at("NewlyCreated").get<bool>());
@@ -113,7 +117,8 @@ TEST_P(ApiTest, LoginNameSeedPostAndRead) {
     ASSERT_EQ(board.status, 200);
     EXPECT_EQ(board.data().at("Version"), kDay);
     EXPECT_EQ(board.data().at("Leaderboard"),
-              json::parse(R"([{"PlayFabId":")" + id + R"(","DisplayName":"Hopper One","StatValue":120,"Position":0}])"));
+              json::parse(R"([{"PlayFabId":")" + id +
+                          R"(","DisplayName":"Hopper One","StatValue":120,"Position":0}])"));
     EXPECT_EQ(server().around(ticket, 1).data().at("Leaderboard"), board.data().at("Leaderboard"));
 
     // The top list is served from memory between posts; a better score or a new name shows at once.
@@ -141,35 +146,62 @@ TEST_P(ApiTest, EveryBadInputIsAClear4xxAndChangesNothing) {
     const std::string script = "/Client/ExecuteCloudScript";
     const std::string board = "/Client/GetLeaderboard";
     auto post = [](const std::string& score) {
-        return R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{"score":)" + score + "}}";
+        return R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{"score":)" + score +
+               "}}";
     };
     const std::vector<BadInput> cases = {
         {"not JSON", board, "{\"StatisticName\":", BadInput::Valid, 400, "InvalidRequest"},
         {"empty body", board, "", BadInput::Valid, 400, "InvalidRequest"},
         {"array body", board, "[]", BadInput::Valid, 400, "InvalidRequest"},
-        {"title missing", login, R"({"AndroidDeviceId":"0123456789ab"})", BadInput::None, 400, "InvalidParams"},
-        {"title not text", login, R"({"TitleId":7,"AndroidDeviceId":"0123456789ab"})", BadInput::None, 400, "InvalidParams"},
-        {"other title", login, R"({"TitleId":"other","AndroidDeviceId":"0123456789ab"})", BadInput::None, 400, "InvalidTitleId"},
-        {"device id short", login, R"({"TitleId":"hoplark","AndroidDeviceId":"012345678"})", BadInput::None, 400, "InvalidDeviceId"},
-        {"device id long", login, R"({"TitleId":"hoplark","AndroidDeviceId":")" + std::string(129, 'a') + "\"}", BadInput::None, 400, "InvalidDeviceId"},
-        {"device id control", login, R"({"TitleId":"hoplark","AndroidDeviceId":"0123456789\n"})", BadInput::None, 400, "InvalidDeviceId"},
-        {"device id not text", login, R"({"TitleId":"hoplark","AndroidDeviceId":1234567890123})", BadInput::None, 400, "InvalidParams"},
-        {"create flag not bool", login, R"({"TitleId":"hoplark","AndroidDeviceId":"0123456789ab","CreateAccount":"yes"})", BadInput::None, 400, "InvalidParams"},
-        {"unknown device, no create", login, R"({"TitleId":"hoplark","AndroidDeviceId":"0123456789ab","CreateAccount":false})", BadInput::None, 400, "AccountNotFound"},
-        {"platform login", "/Client/LoginWithGoogleAccount", R"({"TitleId":"hoplark","ServerAuthCode":"x","CreateAccount":true})", BadInput::None, 400, "LoginMethodNotConfigured"},
-        {"no ticket", board, R"({"StatisticName":"Daily Tournament"})", BadInput::None, 401, "NotAuthenticated"},
-        {"bogus ticket", board, R"({"StatisticName":"Daily Tournament"})", BadInput::Bogus, 401, "InvalidSessionTicket"},
-        {"name short", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":" ab "})", BadInput::Valid, 400, "InvalidDisplayName"},
-        {"name long", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":"abcdefghijklmnopqrstuvwxyz"})", BadInput::Valid, 400, "InvalidDisplayName"},
-        {"name control", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":"ab\u0007cd"})", BadInput::Valid, 400, "InvalidDisplayName"},
-        {"name bidi", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":"ab\u202ecd"})", BadInput::Valid, 400, "InvalidDisplayName"},
-        {"name not text", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":["Bob"]})", BadInput::Valid, 400, "InvalidParams"},
+        {"title missing", login, R"({"AndroidDeviceId":"0123456789ab"})", BadInput::None, 400,
+         "InvalidParams"},
+        {"title not text", login, R"({"TitleId":7,"AndroidDeviceId":"0123456789ab"})", BadInput::None, 400,
+         "InvalidParams"},
+        {"other title", login, R"({"TitleId":"other","AndroidDeviceId":"0123456789ab"})", BadInput::None, 400,
+         "InvalidTitleId"},
+        {"device id short", login, R"({"TitleId":"hoplark","AndroidDeviceId":"012345678"})", BadInput::None,
+         400, "InvalidDeviceId"},
+        {"device id long", login,
+         R"({"TitleId":"hoplark","AndroidDeviceId":")" + std::string(129, 'a') + "\"}", BadInput::None, 400,
+         "InvalidDeviceId"},
+        {"device id control", login, R"({"TitleId":"hoplark","AndroidDeviceId":"0123456789\n"})",
+         BadInput::None, 400, "InvalidDeviceId"},
+        {"device id not text", login, R"({"TitleId":"hoplark","AndroidDeviceId":1234567890123})",
+         BadInput::None, 400, "InvalidParams"},
+        {"create flag not bool", login,
+         R"({"TitleId":"hoplark","AndroidDeviceId":"0123456789ab","CreateAccount":"yes"})", BadInput::None,
+         400, "InvalidParams"},
+        {"unknown device, no create", login,
+         R"({"TitleId":"hoplark","AndroidDeviceId":"0123456789ab","CreateAccount":false})", BadInput::None,
+         400, "AccountNotFound"},
+        {"platform login", "/Client/LoginWithGoogleAccount",
+         R"({"TitleId":"hoplark","ServerAuthCode":"x","CreateAccount":true})", BadInput::None, 400,
+         "LoginMethodNotConfigured"},
+        {"no ticket", board, R"({"StatisticName":"Daily Tournament"})", BadInput::None, 401,
+         "NotAuthenticated"},
+        {"bogus ticket", board, R"({"StatisticName":"Daily Tournament"})", BadInput::Bogus, 401,
+         "InvalidSessionTicket"},
+        {"name short", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":" ab "})", BadInput::Valid,
+         400, "InvalidDisplayName"},
+        {"name long", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":"abcdefghijklmnopqrstuvwxyz"})",
+         BadInput::Valid, 400, "InvalidDisplayName"},
+        {"name control", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":"ab\u0007cd"})",
+         BadInput::Valid, 400, "InvalidDisplayName"},
+        {"name bidi", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":"ab\u202ecd"})",
+         BadInput::Valid, 400, "InvalidDisplayName"},
+        {"name not text", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":["Bob"]})", BadInput::Valid,
+         400, "InvalidParams"},
         {"function missing", script, R"({})", BadInput::Valid, 400, "InvalidParams"},
         {"function not text", script, R"({"FunctionName":3})", BadInput::Valid, 400, "InvalidParams"},
-        {"unknown function", script, R"({"FunctionName":"deleteEverything"})", BadInput::Valid, 400, "UnknownFunction"},
-        {"parameter missing", script, R"({"FunctionName":"postScoreToDailyLeaderboard"})", BadInput::Valid, 400, "InvalidParams"},
-        {"parameter not object", script, R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":5})", BadInput::Valid, 400, "InvalidParams"},
-        {"score missing", script, R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{}})", BadInput::Valid, 400, "InvalidScore"},
+        {"unknown function", script, R"({"FunctionName":"deleteEverything"})", BadInput::Valid, 400,
+         "UnknownFunction"},
+        {"parameter missing", script, R"({"FunctionName":"postScoreToDailyLeaderboard"})", BadInput::Valid,
+         400, "InvalidParams"},
+        {"parameter not object", script,
+         R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":5})", BadInput::Valid, 400,
+         "InvalidParams"},
+        {"score missing", script, R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{}})",
+         BadInput::Valid, 400, "InvalidScore"},
         {"score text", script, post("\"900\""), BadInput::Valid, 400, "InvalidScore"},
         {"score fraction", script, post("900.5"), BadInput::Valid, 400, "InvalidScore"},
         {"score float form", script, post("900.0"), BadInput::Valid, 400, "InvalidScore"},
@@ -181,17 +213,24 @@ TEST_P(ApiTest, EveryBadInputIsAClear4xxAndChangesNothing) {
         {"score bool", script, post("true"), BadInput::Valid, 400, "InvalidScore"},
         {"score null", script, post("null"), BadInput::Valid, 400, "InvalidScore"},
         {"statistic missing", board, R"({"MaxResultsCount":10})", BadInput::Valid, 400, "InvalidParams"},
-        {"other statistic", board, R"({"StatisticName":"Weekly"})", BadInput::Valid, 400, "StatisticNotFound"},
-        {"count zero", board, R"({"StatisticName":"Daily Tournament","MaxResultsCount":0})", BadInput::Valid, 400, "InvalidParams"},
-        {"count text", board, R"({"StatisticName":"Daily Tournament","MaxResultsCount":"10"})", BadInput::Valid, 400, "InvalidParams"},
-        {"version negative", board, R"({"StatisticName":"Daily Tournament","Version":-1})", BadInput::Valid, 400, "InvalidParams"},
-        {"version text", "/Client/GetLeaderboardAroundPlayer", R"({"StatisticName":"Daily Tournament","Version":"1"})", BadInput::Valid, 400, "InvalidParams"},
+        {"other statistic", board, R"({"StatisticName":"Weekly"})", BadInput::Valid, 400,
+         "StatisticNotFound"},
+        {"count zero", board, R"({"StatisticName":"Daily Tournament","MaxResultsCount":0})", BadInput::Valid,
+         400, "InvalidParams"},
+        {"count text", board, R"({"StatisticName":"Daily Tournament","MaxResultsCount":"10"})",
+         BadInput::Valid, 400, "InvalidParams"},
+        {"version negative", board, R"({"StatisticName":"Daily Tournament","Version":-1})", BadInput::Valid,
+         400, "InvalidParams"},
+        {"version text", "/Client/GetLeaderboardAroundPlayer",
+         R"({"StatisticName":"Daily Tournament","Version":"1"})", BadInput::Valid, 400, "InvalidParams"},
         {"unknown call", "/Client/DeleteAccount", R"({})", BadInput::Valid, 404, "UnknownCall"},
         {"unknown path", "/admin", R"({})", BadInput::Valid, 404, "NotFound"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string sent = c.ticket == BadInput::Valid ? ticket : c.ticket == BadInput::Bogus ? std::string(64, 'e') : "";
+        const std::string sent = c.ticket == BadInput::Valid   ? ticket
+                                 : c.ticket == BadInput::Bogus ? std::string(64, 'e')
+                                                               : "";
         const auto reply = server().postRaw(c.path, c.body, sent);
         EXPECT_EQ(reply.status, c.status) << reply.rawBody;
         EXPECT_EQ(reply.error(), c.error) << reply.rawBody;
@@ -232,7 +271,7 @@ TEST_P(ApiTest, OrderIsScoreThenEarlierTimeThenPlayerId) {
     struct Post {
         const char* device;
         std::int64_t score;
-        std::int64_t atMs;  // after noon
+        std::int64_t atMs; // after noon
     };
     const Post posts[] = {
         {"device-order-a", 50, 0},  {"device-order-b", 70, 10}, {"device-order-c", 50, 20},
@@ -249,8 +288,9 @@ TEST_P(ApiTest, OrderIsScoreThenEarlierTimeThenPlayerId) {
     }
     // c and e reached 50 in the same millisecond: the player id decides.
     const std::string c = idOf["device-order-c"], e = idOf["device-order-e"];
-    const std::vector<std::string> expected = {idOf["device-order-f"], idOf["device-order-b"], idOf["device-order-d"],
-                                               idOf["device-order-a"], std::min(c, e), std::max(c, e)};
+    const std::vector<std::string> expected = {idOf["device-order-f"], idOf["device-order-b"],
+                                               idOf["device-order-d"], idOf["device-order-a"],
+                                               std::min(c, e),         std::max(c, e)};
     const auto board = server().board(ticketOf["device-order-a"], 100);
     std::vector<std::string> order;
     for (const auto& [position, id] : rowsOf(board)) {
@@ -289,7 +329,8 @@ TEST_P(ApiTest, AroundThePlayerAtEveryPlaceOfTheBoard) {
         {"one-row board", 1, 0, 5, {0}},
     };
     // One board per size, each on a day of its own; player p scores 1000 - p, so its position is p.
-    std::map<int, std::vector<std::pair<std::string, std::string>>> boards;  // size -> (id, ticket) by position
+    std::map<int, std::vector<std::pair<std::string, std::string>>>
+        boards; // size -> (id, ticket) by position
     std::map<int, std::int64_t> versionOf;
     for (const auto& c : cases) {
         if (versionOf.count(c.boardSize)) continue;
@@ -298,15 +339,18 @@ TEST_P(ApiTest, AroundThePlayerAtEveryPlaceOfTheBoard) {
         server().clock().set(kTestNoonMillis + (version - kDay) * TournamentCalendar::kMillisPerDay);
         auto& players = boards[c.boardSize];
         for (int p = 0; p < c.boardSize; ++p) {
-            players.push_back(server().login("device-around-" + std::to_string(c.boardSize) + "-" + std::to_string(p)));
+            players.push_back(
+                server().login("device-around-" + std::to_string(c.boardSize) + "-" + std::to_string(p)));
             ASSERT_EQ(server().postScore(players.back().second, 1000 - p).status, 200);
         }
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Tickets of the earlier days have expired by now; a new login finds the same account.
-        const auto ticket = server().login("device-around-" + std::to_string(c.boardSize) + "-" +
-                                           std::to_string(c.playerPosition)).second;
+        const auto ticket = server()
+                                .login("device-around-" + std::to_string(c.boardSize) + "-" +
+                                       std::to_string(c.playerPosition))
+                                .second;
         const auto reply = server().around(ticket, c.count, versionOf[c.boardSize]);
         ASSERT_EQ(reply.status, 200) << reply.rawBody;
         std::vector<std::int64_t> positions;
@@ -346,26 +390,30 @@ TEST_P(ApiTest, EqualOrLowerResubmissionLeavesRowAndRankAlone) {
     ASSERT_TRUE(server().postScore(ticketA, 101).data()["FunctionResult"]["improved"].get<bool>());
     server().clock().advance(std::chrono::seconds(1));
     ASSERT_EQ(server().postScore(ticketB, 101).status, 200);
-    EXPECT_EQ(rowsOf(server().board(ticketA, 10)), (std::vector<std::pair<std::int64_t, std::string>>{{0, a}, {1, b}}));
+    EXPECT_EQ(rowsOf(server().board(ticketA, 10)),
+              (std::vector<std::pair<std::int64_t, std::string>>{{0, a}, {1, b}}));
 }
 
 TEST_P(ApiTest, PostsAroundMidnightAndReadsOfAFinishedDay) {
     const auto [a, ticketA] = server().login("device-midnight-a");
     const auto [b, ticketB] = server().login("device-midnight-b");
     auto seedNow = [&] {
-        return server().post("ExecuteCloudScript", {{"FunctionName", "getSeed"}}, ticketA).data()["FunctionResult"]["seed"];
+        return server()
+            .post("ExecuteCloudScript", {{"FunctionName", "getSeed"}}, ticketA)
+            .data()["FunctionResult"]["seed"];
     };
-    server().clock().set(kMidnight - 1);  // 23:59:59.999
+    server().clock().set(kMidnight - 1); // 23:59:59.999
     const auto lastSeed = seedNow();
     const auto late = server().postScore(ticketA, 80);
     EXPECT_EQ(late.data()["FunctionResult"]["Version"], kDay);
 
-    server().clock().set(kMidnight);  // 00:00:00.000 of the next day
+    server().clock().set(kMidnight); // 00:00:00.000 of the next day
     EXPECT_NE(seedNow(), lastSeed);
     const auto early = server().postScore(ticketB, 60);
     EXPECT_EQ(early.data()["FunctionResult"]["Version"], kDay + 1);
     const auto alsoEarly = server().postScore(ticketA, 30);
-    EXPECT_TRUE(alsoEarly.data()["FunctionResult"]["improved"].get<bool>()) << "a new day starts from nothing";
+    EXPECT_TRUE(alsoEarly.data()["FunctionResult"]["improved"].get<bool>())
+        << "a new day starts from nothing";
 
     const auto current = server().board(ticketA, 100);
     EXPECT_EQ(current.data().at("Version"), kDay + 1);
@@ -411,7 +459,8 @@ TEST_P(ApiTest, TwoInstancesOnOneDatabaseGiveTheSameAnswers) {
     ASSERT_EQ(second.postScore(ticketA, 41).status, 200) << "a ticket from one instance works on the other";
 
     auto seed = [](const TestServer& s, const std::string& t) {
-        return s.post("ExecuteCloudScript", {{"FunctionName", "getSeed"}}, t).data()["FunctionResult"]["seed"];
+        return s.post("ExecuteCloudScript", {{"FunctionName", "getSeed"}}, t)
+            .data()["FunctionResult"]["seed"];
     };
     EXPECT_EQ(seed(server(), ticketA), seed(second, ticketB));
     EXPECT_EQ(server().board(ticketA, 100).rawBody, second.board(ticketB, 100).rawBody);
@@ -424,7 +473,8 @@ TEST_P(ApiTest, RateLimitsAnswer429WithRetryAfter) {
     config.ipRate = 0.5;
     config.ipBurst = 3;
     TestServer limited(config);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(limited.get("/isgdpr").status, 200);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(limited.get("/isgdpr").status, 200);
     const auto refused = limited.get("/isgdpr");
     EXPECT_EQ(refused.status, 429);
     EXPECT_EQ(refused.error(), "TooManyRequests");
@@ -443,7 +493,8 @@ TEST_P(ApiTest, RateLimitsAnswer429WithRetryAfter) {
     EXPECT_EQ(limitedAccount.status, 429);
     EXPECT_FALSE(limitedAccount.retryAfter.empty());
     EXPECT_EQ(perAccount.board(ticketB, 1).status, 200) << "another account is not slowed down";
-    EXPECT_TRUE(perAccount.board(ticketB, 10).data()["Leaderboard"].empty()) << "the refused post was not stored";
+    EXPECT_TRUE(perAccount.board(ticketB, 10).data()["Leaderboard"].empty())
+        << "the refused post was not stored";
 }
 
 TEST_P(ApiTest, ConsentCheckFollowsConfiguredRanges) {
@@ -458,8 +509,8 @@ TEST_P(ApiTest, ConsentCheckFollowsConfiguredRanges) {
     const std::vector<Case> cases = {
         {{{"127.0.0.0/8", false}}, {}, "", false},
         {{{"127.0.0.0/8", false}, {"127.0.0.1/32", true}}, {}, "", true},
-        {{{"10.0.0.0/8", false}}, {}, "10.1.2.3", true},                 // header ignored without a proxy
-        {{{"10.0.0.0/8", false}}, {"127.0.0.1/32"}, "10.1.2.3", false},  // the proxy's word is taken
+        {{{"10.0.0.0/8", false}}, {}, "10.1.2.3", true},                // header ignored without a proxy
+        {{{"10.0.0.0/8", false}}, {"127.0.0.1/32"}, "10.1.2.3", false}, // the proxy's word is taken
         {{{"10.0.0.0/8", false}}, {"127.0.0.1/32"}, "not-an-address", true},
     };
     for (const auto& c : cases) {
@@ -490,8 +541,9 @@ TEST_P(ApiTest, HealthMetricsAndAnAccessLogWithoutSecrets) {
     const auto metrics = server().get("/metrics");
     ASSERT_EQ(metrics.status, 200);
     EXPECT_EQ(metrics.contentType.rfind("text/plain", 0), 0u);
-    EXPECT_NE(metrics.rawBody.find(R"(hoplark_http_requests_total{route="/Client/GetLeaderboard",code="200"} 1)"),
-              std::string::npos);
+    EXPECT_NE(
+        metrics.rawBody.find(R"(hoplark_http_requests_total{route="/Client/GetLeaderboard",code="200"} 1)"),
+        std::string::npos);
     EXPECT_NE(metrics.rawBody.find(R"(hoplark_score_posts_total{improved="true"} 1)"), std::string::npos);
     std::istringstream lines(metrics.rawBody);
     for (std::string line; std::getline(lines, line);) {
@@ -513,5 +565,5 @@ TEST_P(ApiTest, HealthMetricsAndAnAccessLogWithoutSecrets) {
 INSTANTIATE_TEST_SUITE_P(Sqlite, ApiTest, ::testing::Values(Backend::Sqlite), backendTestName);
 INSTANTIATE_TEST_SUITE_P(Postgres, ApiTest, ::testing::Values(Backend::Postgres), backendTestName);
 
-}  // namespace
-}  // namespace hoplark::testing
+} // namespace
+} // namespace hoplark::testing

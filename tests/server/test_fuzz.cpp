@@ -1,5 +1,7 @@
 // Hostile input: random and mutated bodies at every endpoint for a bounded time. Nothing may crash the
 // server or draw a 5xx, and only accepted posts may change the board.
+#include "tests/server/support/TestServer.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -8,17 +10,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "tests/server/support/TestServer.h"
-
 namespace hoplark::testing {
 namespace {
 
 using nlohmann::json;
 
-std::string text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string text(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 class Mutator {
-public:
+  public:
     explicit Mutator(std::uint32_t seed) : random_(seed) {}
 
     int below(int n) { return static_cast<int>(random_() % static_cast<std::uint32_t>(n)); }
@@ -26,44 +28,79 @@ public:
 
     json randomValue(int depth = 0) {
         switch (below(depth > 4 ? 6 : 8)) {
-        case 0: return nullptr;
-        case 1: return chance(50);
-        case 2: return static_cast<std::int64_t>(random_()) - (1ll << 31);
-        case 3: return interestingNumber();
-        case 4: return static_cast<double>(random_()) / 7.0;
-        case 5: return randomText();
+        case 0:
+            return nullptr;
+        case 1:
+            return chance(50);
+        case 2:
+            return static_cast<std::int64_t>(random_()) - (1ll << 31);
+        case 3:
+            return interestingNumber();
+        case 4:
+            return static_cast<double>(random_()) / 7.0;
+        case 5:
+            return randomText();
         case 6: {
             json a = json::array();
-            for (int i = below(4); i > 0; --i) a.push_back(randomValue(depth + 1));
+            for (int i = below(4); i > 0; --i)
+                a.push_back(randomValue(depth + 1));
             return a;
         }
         default: {
             json o = json::object();
-            for (int i = below(4); i > 0; --i) o[randomKey()] = randomValue(depth + 1);
+            for (int i = below(4); i > 0; --i)
+                o[randomKey()] = randomValue(depth + 1);
             return o;
         }
         }
     }
 
     json interestingNumber() {
-        static const json values[] = {0, -1, 1, 99, 100, 101, 1000000, 1000001, 2147483647, 2147483648ll,
-                                      -2147483648ll, 9223372036854775807ll, json(18446744073709551615ull), 1e300, -0.0, 0.5};
+        static const json values[] = {0,
+                                      -1,
+                                      1,
+                                      99,
+                                      100,
+                                      101,
+                                      1000000,
+                                      1000001,
+                                      2147483647,
+                                      2147483648ll,
+                                      -2147483648ll,
+                                      9223372036854775807ll,
+                                      json(18446744073709551615ull),
+                                      1e300,
+                                      -0.0,
+                                      0.5};
         return values[below(static_cast<int>(std::size(values)))];
     }
 
     std::string randomText() {
-        static const std::string pieces[] = {"Daily Tournament", "hoplark", "getSeed", "postScoreToDailyLeaderboard",
-                                             "\xe2\x80\xae", "\xef\xbb\xbf", "\x01", "'; DROP TABLE scores;--",
-                                             "\xff\xfe", "\\u0000", "%s%n", "\xe6\x97\xa5", " ", "abcdefghij"};
+        static const std::string pieces[] = {"Daily Tournament",
+                                             "hoplark",
+                                             "getSeed",
+                                             "postScoreToDailyLeaderboard",
+                                             "\xe2\x80\xae",
+                                             "\xef\xbb\xbf",
+                                             "\x01",
+                                             "'; DROP TABLE scores;--",
+                                             "\xff\xfe",
+                                             "\\u0000",
+                                             "%s%n",
+                                             "\xe6\x97\xa5",
+                                             " ",
+                                             "abcdefghij"};
         std::string out;
-        for (int i = below(5); i >= 0; --i) out += pieces[below(static_cast<int>(std::size(pieces)))];
+        for (int i = below(5); i >= 0; --i)
+            out += pieces[below(static_cast<int>(std::size(pieces)))];
         return out;
     }
 
     std::string randomKey() {
-        static const char* keys[] = {"TitleId",       "AndroidDeviceId", "CreateAccount", "DisplayName",
-                                     "FunctionName",  "FunctionParameter", "score",       "StatisticName",
-                                     "MaxResultsCount", "Version",       "ServerAuthCode", "x"};
+        static const char* keys[] = {"TitleId",     "AndroidDeviceId", "CreateAccount",
+                                     "DisplayName", "FunctionName",    "FunctionParameter",
+                                     "score",       "StatisticName",   "MaxResultsCount",
+                                     "Version",     "ServerAuthCode",  "x"};
         return keys[below(static_cast<int>(std::size(keys)))];
     }
 
@@ -76,14 +113,16 @@ public:
             }
             const auto keys = [&] {
                 std::vector<std::string> k;
-                for (auto it = target->begin(); it != target->end(); ++it) k.push_back(it.key());
+                for (auto it = target->begin(); it != target->end(); ++it)
+                    k.push_back(it.key());
                 return k;
             }();
             const int what = below(3);
             if (what == 0 && !keys.empty()) {
                 target->erase(keys[static_cast<std::size_t>(below(static_cast<int>(keys.size())))]);
             } else if (what == 1 && !keys.empty()) {
-                (*target)[keys[static_cast<std::size_t>(below(static_cast<int>(keys.size())))]] = randomValue();
+                (*target)[keys[static_cast<std::size_t>(below(static_cast<int>(keys.size())))]] =
+                    randomValue();
             } else {
                 (*target)[randomKey()] = randomValue();
             }
@@ -94,16 +133,21 @@ public:
     // A valid request changed byte by byte.
     std::string mutateBytes(std::string text) {
         for (int n = 1 + below(6); n > 0; --n) {
-            const std::size_t at = text.empty() ? 0 : static_cast<std::size_t>(below(static_cast<int>(text.size())));
+            const std::size_t at =
+                text.empty() ? 0 : static_cast<std::size_t>(below(static_cast<int>(text.size())));
             switch (below(4)) {
             case 0:
                 if (!text.empty()) text[at] = static_cast<char>(random_());
                 break;
-            case 1: text.insert(at, 1, "{}[]\",:\\0-e."[below(12)]); break;
+            case 1:
+                text.insert(at, 1, "{}[]\",:\\0-e."[below(12)]);
+                break;
             case 2:
                 if (!text.empty()) text.erase(at, 1 + static_cast<std::size_t>(below(8)));
                 break;
-            default: text.resize(at); break;
+            default:
+                text.resize(at);
+                break;
             }
         }
         return text;
@@ -111,17 +155,19 @@ public:
 
     std::string randomBytes(std::size_t maxLength) {
         std::string out(static_cast<std::size_t>(below(static_cast<int>(maxLength) + 1)), '\0');
-        for (char& c : out) c = static_cast<char>(random_());
+        for (char& c : out)
+            c = static_cast<char>(random_());
         return out;
     }
 
     std::string printableTicket() {
         std::string out(static_cast<std::size_t>(below(100)), 'a');
-        for (char& c : out) c = static_cast<char>(0x21 + below(94));
+        for (char& c : out)
+            c = static_cast<char>(0x21 + below(94));
         return out;
     }
 
-private:
+  private:
     std::mt19937 random_;
 };
 
@@ -133,13 +179,14 @@ TEST_P(FuzzTest, RandomAndMutatedBodiesNeverCrashOr5xxAndChangeOnlyWhatWasAccept
     TestServer server(db);
 
     const char* seedText = std::getenv("HOPLARK_FUZZ_SEED");
-    const std::uint32_t seed = seedText ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 10)) : 20260101u;
+    const std::uint32_t seed =
+        seedText ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 10)) : 20260101u;
     const char* secondsText = std::getenv("HOPLARK_FUZZ_SECONDS");
     const double seconds = secondsText ? std::atof(secondsText) : 3.0;
     SCOPED_TRACE("HOPLARK_FUZZ_SEED=" + std::to_string(seed));
     Mutator m(seed);
 
-    std::vector<std::pair<std::string, std::string>> players;  // (id, ticket)
+    std::vector<std::pair<std::string, std::string>> players; // (id, ticket)
     std::map<std::string, std::int64_t> expectedBest;
     for (int p = 0; p < 3; ++p) {
         players.push_back(server.login("device-fuzz-" + std::to_string(p)));
@@ -148,14 +195,18 @@ TEST_P(FuzzTest, RandomAndMutatedBodiesNeverCrashOr5xxAndChangeOnlyWhatWasAccept
     }
 
     const std::vector<std::pair<std::string, json>> corpus = {
-        {"LoginWithAndroidDeviceID", {{"TitleId", "hoplark"}, {"AndroidDeviceId", "device-fuzz-new-1"}, {"CreateAccount", true}}},
-        {"LoginWithGoogleAccount", {{"TitleId", "hoplark"}, {"ServerAuthCode", "abc"}, {"CreateAccount", true}}},
+        {"LoginWithAndroidDeviceID",
+         {{"TitleId", "hoplark"}, {"AndroidDeviceId", "device-fuzz-new-1"}, {"CreateAccount", true}}},
+        {"LoginWithGoogleAccount",
+         {{"TitleId", "hoplark"}, {"ServerAuthCode", "abc"}, {"CreateAccount", true}}},
         {"GetAccountInfo", json::object()},
         {"UpdateUserTitleDisplayName", {{"DisplayName", "Fuzzy Name"}}},
         {"ExecuteCloudScript", {{"FunctionName", "getSeed"}, {"RevisionSelection", "Latest"}}},
-        {"ExecuteCloudScript", {{"FunctionName", "postScoreToDailyLeaderboard"}, {"FunctionParameter", {{"score", 150}}}}},
+        {"ExecuteCloudScript",
+         {{"FunctionName", "postScoreToDailyLeaderboard"}, {"FunctionParameter", {{"score", 150}}}}},
         {"GetLeaderboard", {{"StatisticName", "Daily Tournament"}, {"MaxResultsCount", 100}}},
-        {"GetLeaderboardAroundPlayer", {{"StatisticName", "Daily Tournament"}, {"MaxResultsCount", 5}, {"Version", 20454}}},
+        {"GetLeaderboardAroundPlayer",
+         {{"StatisticName", "Daily Tournament"}, {"MaxResultsCount", 5}, {"Version", 20454}}},
         {"NoSuchCall", json::object()},
     };
 
@@ -167,7 +218,8 @@ TEST_P(FuzzTest, RandomAndMutatedBodiesNeverCrashOr5xxAndChangeOnlyWhatWasAccept
     int acceptedPosts = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline && requests < 50000) {
-        const auto& [call, valid] = corpus[static_cast<std::size_t>(m.below(static_cast<int>(corpus.size())))];
+        const auto& [call, valid] =
+            corpus[static_cast<std::size_t>(m.below(static_cast<int>(corpus.size())))];
         std::string body;
         const int shape = m.below(100);
         if (shape < 35) {
@@ -180,7 +232,8 @@ TEST_P(FuzzTest, RandomAndMutatedBodiesNeverCrashOr5xxAndChangeOnlyWhatWasAccept
             body = m.randomBytes(600);
         } else if (shape < 94) {
             const int depth = 1 + m.below(12000);
-            body = std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+            body = std::string(static_cast<std::size_t>(depth), '[') +
+                   std::string(static_cast<std::size_t>(depth), ']');
         } else {
             body = std::string(16 * 1024 - 64 + static_cast<std::size_t>(m.below(200)), ' ') + text(valid);
         }
@@ -194,12 +247,14 @@ TEST_P(FuzzTest, RandomAndMutatedBodiesNeverCrashOr5xxAndChangeOnlyWhatWasAccept
         }
         const bool get = m.chance(3);
         const std::string path = get ? (m.chance(50) ? "/isgdpr" : "/healthz") : "/Client/" + call;
-        const auto reply = get ? client.Get(path.c_str(), headers) : client.Post(path.c_str(), headers, body, "application/json");
+        const auto reply = get ? client.Get(path.c_str(), headers)
+                               : client.Post(path.c_str(), headers, body, "application/json");
         ++requests;
         ASSERT_TRUE(reply) << "no reply (" << httplib::to_string(reply.error()) << ") to " << path << " with "
                            << json(body).dump(-1, ' ', true, json::error_handler_t::replace);
-        ASSERT_LT(reply->status, 500) << path << " " << json(body).dump(-1, ' ', true, json::error_handler_t::replace)
-                                      << " -> " << reply->body;
+        ASSERT_LT(reply->status, 500)
+            << path << " " << json(body).dump(-1, ' ', true, json::error_handler_t::replace) << " -> "
+            << reply->body;
         ASSERT_FALSE(reply->body.empty()) << path;
 
         // An accepted post is the only thing allowed to move the board: follow it in the model.
@@ -214,19 +269,20 @@ TEST_P(FuzzTest, RandomAndMutatedBodiesNeverCrashOr5xxAndChangeOnlyWhatWasAccept
         }
     }
     EXPECT_GT(requests, 200);
-    std::cout << "[ fuzz     ] " << requests << " requests, " << acceptedPosts << " accepted posts, seed " << seed
-              << "\n";
+    std::cout << "[ fuzz     ] " << requests << " requests, " << acceptedPosts << " accepted posts, seed "
+              << seed << "\n";
 
     EXPECT_EQ(server.get("/healthz").status, 200);
     const auto board = server.board(players[0].second, 100);
     ASSERT_EQ(board.status, 200);
     std::map<std::string, std::int64_t> stored;
-    for (const auto& row : board.data()["Leaderboard"]) stored[row["PlayFabId"]] = row["StatValue"];
+    for (const auto& row : board.data()["Leaderboard"])
+        stored[row["PlayFabId"]] = row["StatValue"];
     EXPECT_EQ(stored, expectedBest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, FuzzTest, ::testing::Values(Backend::Sqlite), backendTestName);
 INSTANTIATE_TEST_SUITE_P(Postgres, FuzzTest, ::testing::Values(Backend::Postgres), backendTestName);
 
-}  // namespace
-}  // namespace hoplark::testing
+} // namespace
+} // namespace hoplark::testing

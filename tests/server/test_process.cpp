@@ -1,25 +1,24 @@
 // The real hoplark-server binary as a child process: its command line, SIGTERM draining, and kill -9
 // in the middle of a stream of score posts.
-#include <atomic>
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include "server/Tournament.h"
+#include "tests/server/support/TestServer.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
+#include <fstream>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-
-#include "server/Tournament.h"
-#include "tests/server/support/TestServer.h"
 
 extern char** environ;
 
@@ -46,12 +45,14 @@ int freePort() {
 }
 
 class ServerProcess {
-public:
-    ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& output) : output_(output) {
+  public:
+    ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& output)
+        : output_(output) {
         std::vector<std::string> all = {HOPLARK_SERVER_BINARY};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
+        for (auto& a : all)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -101,19 +102,23 @@ public:
         return s.str();
     }
 
-private:
+  private:
     std::filesystem::path output_;
     pid_t pid_ = -1;
     bool exited_ = false;
 };
 
 class ProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_FALSE(db_.url().empty()); }
     std::filesystem::path dir() const { return db_.directory(); }
     std::vector<std::string> baseArgs(int port) const {
-        return {"--data-dir", (dir() / "data").string(), "--db", db_.url(), "--listen",
-                "127.0.0.1:" + std::to_string(port), "--ip-rate", "0", "--account-rate", "0", "--access-log", "off"};
+        return {"--data-dir",     (dir() / "data").string(),
+                "--db",           db_.url(),
+                "--listen",       "127.0.0.1:" + std::to_string(port),
+                "--ip-rate",      "0",
+                "--account-rate", "0",
+                "--access-log",   "off"};
     }
     TestDatabase db_{Backend::Sqlite};
 };
@@ -132,8 +137,8 @@ TEST_F(ProcessTest, CommandLineExplainsItselfAndRefusesNonsense) {
         {{"--help"},
          0,
          {"--listen", "--db", "--data-dir", "--title-id", "--secret-file", "--max-score", "--session-hours",
-          "--ip-rate", "--account-rate", "--trusted-proxy", "--gdpr-default", "--gdpr-range", "--gdpr-ranges-file",
-          "--threads", "--sqlite-sync", "--access-log", "postgresql://"}},
+          "--ip-rate", "--account-rate", "--trusted-proxy", "--gdpr-default", "--gdpr-range",
+          "--gdpr-ranges-file", "--threads", "--sqlite-sync", "--access-log", "postgresql://"}},
         {{"--version"}, 0, {"hoplark-server"}},
         {{"--no-such-option"}, 2, {"no-such-option"}},
         {{"--listen", "nonsense", "--data-dir", data}, 2, {"--listen"}},
@@ -149,7 +154,8 @@ TEST_F(ProcessTest, CommandLineExplainsItselfAndRefusesNonsense) {
         ASSERT_GT(child.pid(), 0);
         EXPECT_EQ(child.wait(), c.exitCode);
         const std::string out = child.output();
-        for (const auto& m : c.mentions) EXPECT_NE(out.find(m), std::string::npos) << m << " in:\n" << out;
+        for (const auto& m : c.mentions)
+            EXPECT_NE(out.find(m), std::string::npos) << m << " in:\n" << out;
     }
 }
 
@@ -158,16 +164,19 @@ TEST_F(ProcessTest, SigtermFinishesTheRequestInFlightThenExitsCleanly) {
     ServerProcess child(baseArgs(port), dir() / "server.out");
     ASSERT_TRUE(child.waitHealthy(port)) << child.output();
     httplib::Client http("127.0.0.1", port);
-    const auto login = http.Post("/Client/LoginWithAndroidDeviceID",
-                                 R"({"TitleId":"hoplark","AndroidDeviceId":"device-drain-01"})", "application/json");
+    const auto login =
+        http.Post("/Client/LoginWithAndroidDeviceID",
+                  R"({"TitleId":"hoplark","AndroidDeviceId":"device-drain-01"})", "application/json");
     ASSERT_TRUE(login && login->status == 200);
     const std::string ticket = nlohmann::json::parse(login->body)["data"]["SessionTicket"];
 
     // Send the request head and half of the body, so that the server is mid-request when SIGTERM comes.
-    const std::string body = R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{"score":321}})";
-    const std::string head = "POST /Client/ExecuteCloudScript HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Authorization: " +
-                             ticket + "\r\nContent-Type: application/json\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    const std::string body =
+        R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{"score":321}})";
+    const std::string head =
+        "POST /Client/ExecuteCloudScript HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Authorization: " + ticket +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n";
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -186,7 +195,8 @@ TEST_F(ProcessTest, SigtermFinishesTheRequestInFlightThenExitsCleanly) {
     ASSERT_EQ(::send(s, rest.data(), rest.size(), 0), static_cast<ssize_t>(rest.size()));
     std::string reply;
     char buffer[4096];
-    for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, static_cast<std::size_t>(n));
     ::close(s);
     EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
     EXPECT_NE(reply.find("\"improved\":true"), std::string::npos) << reply;
@@ -213,9 +223,10 @@ TEST_P(KillTest, Kill9DuringAStreamOfPostsLosesNoAcknowledgedPost) {
     std::vector<std::string> tickets;
     httplib::Client setup("127.0.0.1", port);
     for (int p = 0; p < kPlayers; ++p) {
-        const auto r = setup.Post("/Client/LoginWithAndroidDeviceID",
-                                  R"({"TitleId":"hoplark","AndroidDeviceId":"device-kill-)" + std::to_string(p) + "\"}",
-                                  "application/json");
+        const auto r =
+            setup.Post("/Client/LoginWithAndroidDeviceID",
+                       R"({"TitleId":"hoplark","AndroidDeviceId":"device-kill-)" + std::to_string(p) + "\"}",
+                       "application/json");
         ASSERT_TRUE(r && r->status == 200);
         tickets.push_back(nlohmann::json::parse(r->body)["data"]["SessionTicket"]);
     }
@@ -232,11 +243,12 @@ TEST_P(KillTest, Kill9DuringAStreamOfPostsLosesNoAcknowledgedPost) {
             c.set_read_timeout(5, 0);
             const httplib::Headers headers = {{"X-Authorization", tickets[p]}};
             for (std::int64_t score = 1;; ++score) {
-                const auto r = c.Post("/Client/ExecuteCloudScript", headers,
-                                      R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{"score":)" +
-                                          std::to_string(score) + "}}",
-                                      "application/json");
-                if (!r) return;  // the server is gone
+                const auto r =
+                    c.Post("/Client/ExecuteCloudScript", headers,
+                           R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{"score":)" +
+                               std::to_string(score) + "}}",
+                           "application/json");
+                if (!r) return; // the server is gone
                 if (r->status == 200) {
                     acknowledged[p].store(score);
                     ++total;
@@ -245,10 +257,12 @@ TEST_P(KillTest, Kill9DuringAStreamOfPostsLosesNoAcknowledgedPost) {
         });
     }
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (total.load() < 2000 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    while (total.load() < 2000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
     ASSERT_EQ(::kill(child->pid(), SIGKILL), 0);
     EXPECT_EQ(child->wait(), 128 + SIGKILL);
-    for (auto& t : posters) t.join();
+    for (auto& t : posters)
+        t.join();
     ASSERT_GT(total.load(), 0);
 
     TestServer after(db_);
@@ -256,7 +270,8 @@ TEST_P(KillTest, Kill9DuringAStreamOfPostsLosesNoAcknowledgedPost) {
         const auto [id, ticket] = after.login("device-kill-" + std::to_string(p));
         const auto mine = after.around(ticket, 1, today());
         ASSERT_EQ(mine.data()["Leaderboard"].size(), 1u) << "player " << p;
-        EXPECT_GE(mine.data()["Leaderboard"][0]["StatValue"].get<std::int64_t>(), acknowledged[p].load()) << p;
+        EXPECT_GE(mine.data()["Leaderboard"][0]["StatValue"].get<std::int64_t>(), acknowledged[p].load())
+            << p;
     }
     // The rank histograms were written in the same transactions: ranks still agree with the board.
     const auto ticket = after.login("device-kill-0").second;
@@ -272,5 +287,5 @@ TEST_P(KillTest, Kill9DuringAStreamOfPostsLosesNoAcknowledgedPost) {
 INSTANTIATE_TEST_SUITE_P(Durability, KillTest, ::testing::Values("full", "normal"),
                          [](const auto& info) { return std::string(info.param); });
 
-}  // namespace
-}  // namespace hoplark::testing
+} // namespace
+} // namespace hoplark::testing

@@ -1,12 +1,5 @@
 // Small pieces of the server that decide on outside input: names, device ids, addresses, rate limits,
 // the tournament calendar, the secret file and the listen address.
-#include <filesystem>
-#include <set>
-
-#include <sys/stat.h>
-
-#include <gtest/gtest.h>
-
 #include "server/AddressRanges.h"
 #include "server/Config.h"
 #include "server/RateLimiter.h"
@@ -14,27 +7,33 @@
 #include "server/Text.h"
 #include "server/Tournament.h"
 
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
 namespace hoplark::server {
 namespace {
 
 struct NameCase {
     const char* raw;
-    const char* stored;  // nullptr: refused
+    const char* stored; // nullptr: refused
 };
 
 TEST(DisplayName, TrimsAndRefusesWhatCannotBeShown) {
     const NameCase cases[] = {
         {"Bob", "Bob"},
         {"  Bob the Hopper\t", "Bob the Hopper"},
-        {"\u3000\u00a0Zoe\u2003", "Zoe"},           // Unicode spaces count as white space
-        {"a  b", "a  b"},                           // inner spacing is the player's
-        {"Zo\u00eb \u00dcber", "Zo\u00eb \u00dcber"},  // letters beyond ASCII
-        {"\u65e5\u672c\u8a9e", "\u65e5\u672c\u8a9e"},  // three code points is enough, bytes do not count
+        {"\u3000\u00a0Zoe\u2003", "Zoe"},             // Unicode spaces count as white space
+        {"a  b", "a  b"},                             // inner spacing is the player's
+        {"Zo\u00eb \u00dcber", "Zo\u00eb \u00dcber"}, // letters beyond ASCII
+        {"\u65e5\u672c\u8a9e", "\u65e5\u672c\u8a9e"}, // three code points is enough, bytes do not count
         {"x'); DROP TABLE scores;--", "x'); DROP TABLE scores;--"},
         {"ab", nullptr},
         {"   ab   ", nullptr},
-        {"abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrstuvwxy"},  // 25
-        {"abcdefghijklmnopqrstuvwxyz", nullptr},                     // 26
+        {"abcdefghijklmnopqrstuvwxy", "abcdefghijklmnopqrstuvwxy"}, // 25
+        {"abcdefghijklmnopqrstuvwxyz", nullptr},                    // 26
         {"tab\there", nullptr},
         {"zero\u200bwidth", nullptr},
         {"evil\u202eoverride", nullptr},
@@ -86,10 +85,10 @@ TEST(AddressRanges, LongestPrefixWinsAcrossFamilies) {
     };
     EXPECT_EQ(lookup("10.2.3.4"), "ten");
     EXPECT_EQ(lookup("10.1.200.1"), "ten-one");
-    EXPECT_EQ(lookup("::ffff:10.1.0.9"), "ten-one");  // mapped form of an IPv4 client
+    EXPECT_EQ(lookup("::ffff:10.1.0.9"), "ten-one"); // mapped form of an IPv4 client
     EXPECT_EQ(lookup("192.0.2.1"), "any-v4");
     EXPECT_EQ(lookup("2001:db8:1::5"), "doc");
-    EXPECT_EQ(lookup("2001:db9::1"), "none");  // the v4 catch-all does not cover IPv6
+    EXPECT_EQ(lookup("2001:db9::1"), "none"); // the v4 catch-all does not cover IPv6
     EXPECT_EQ(lookup("10.0.0"), "unparsable");
     EXPECT_FALSE(AddressRange::parse("10.0.0.0/33"));
     EXPECT_FALSE(AddressRange::parse("10.0.0.0/-1"));
@@ -103,9 +102,9 @@ TEST(ClientAddress, ForwardedForIsBelievedOnlyFromTrustedProxies) {
 
     ClientAddressResolver behindProxies;
     behindProxies.addTrustedProxy(*AddressRange::parse("10.0.0.0/8"));
-    EXPECT_EQ(behindProxies.resolve("192.0.2.7", "198.51.100.1"), "192.0.2.7");       // peer not a proxy
-    EXPECT_EQ(behindProxies.resolve("10.0.0.2", "198.51.100.1"), "198.51.100.1");      // one hop
-    EXPECT_EQ(behindProxies.resolve("10.0.0.2", "6.6.6.6, 198.51.100.1, 10.0.0.9"),  // forged left part
+    EXPECT_EQ(behindProxies.resolve("192.0.2.7", "198.51.100.1"), "192.0.2.7");     // peer not a proxy
+    EXPECT_EQ(behindProxies.resolve("10.0.0.2", "198.51.100.1"), "198.51.100.1");   // one hop
+    EXPECT_EQ(behindProxies.resolve("10.0.0.2", "6.6.6.6, 198.51.100.1, 10.0.0.9"), // forged left part
               "198.51.100.1");
     EXPECT_EQ(behindProxies.resolve("10.0.0.2", "junk"), "10.0.0.2");
     EXPECT_EQ(behindProxies.resolve("10.0.0.2", ""), "10.0.0.2");
@@ -115,7 +114,8 @@ TEST(RateLimiter, BucketRefillsAtItsRate) {
     using namespace std::chrono_literals;
     RateLimiter limiter(1.0, 3.0);
     const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(limiter.acquire("a", t0)) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(limiter.acquire("a", t0)) << i;
     const auto wait = limiter.acquire("a", t0);
     ASSERT_TRUE(wait);
     EXPECT_EQ(*wait, 1);
@@ -128,11 +128,12 @@ TEST(RateLimiter, BucketRefillsAtItsRate) {
     EXPECT_EQ(slow.acquire("a", t0).value_or(0), 10);
 
     RateLimiter off(0.0, 1.0);
-    for (int i = 0; i < 100; ++i) EXPECT_FALSE(off.acquire("a", t0));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_FALSE(off.acquire("a", t0));
 }
 
 TEST(TournamentCalendar, OneVersionPerUtcDay) {
-    constexpr std::int64_t day = 20454;  // 2026-01-01
+    constexpr std::int64_t day = 20454; // 2026-01-01
     const std::int64_t midnight = day * TournamentCalendar::kMillisPerDay;
     EXPECT_EQ(TournamentCalendar::versionAt(midnight - 1), day - 1);
     EXPECT_EQ(TournamentCalendar::versionAt(midnight), day);
@@ -163,7 +164,8 @@ TEST(TournamentCalendar, SeedsArePositiveStableAndSecret) {
 }
 
 TEST(ServerSecret, CreatedPrivateOnceThenReused) {
-    const auto dir = std::filesystem::temp_directory_path() / ("hoplark-secret-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("hoplark-secret-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const auto file = dir / "sub" / "server-secret";
     std::string warning;
@@ -202,5 +204,5 @@ TEST(ServerConfig, ListenAddressesAndConsentRules) {
     EXPECT_FALSE(parseGdprRule("10.0.0.0/8=maybe"));
 }
 
-}  // namespace
-}  // namespace hoplark::server
+} // namespace
+} // namespace hoplark::server

@@ -17,7 +17,7 @@ namespace hoplark::backend {
 // or one of the client's own: NotLoggedIn, ConnectionError, Timeout, InvalidReply, Cancelled.
 struct BackendError {
     std::string call;
-    int httpStatus = 0;  // 0 when no reply came
+    int httpStatus = 0; // 0 when no reply came
     std::string error;
     std::string errorMessage;
 
@@ -29,13 +29,13 @@ struct BackendError {
 struct LoginWithAndroidDeviceIDRequest {
     std::string AndroidDeviceId;
     bool CreateAccount = true;
-    std::string TitleId;  // empty: the client's configured title id
+    std::string TitleId; // empty: the client's configured title id
 };
 
 struct LoginWithGoogleAccountRequest {
     std::string ServerAuthCode;
     bool CreateAccount = true;
-    std::string TitleId;  // empty: the client's configured title id
+    std::string TitleId; // empty: the client's configured title id
 };
 
 // The session ticket stays inside the client; the game never handles it.
@@ -47,7 +47,7 @@ struct LoginResult {
 struct GetAccountInfoRequest {};
 
 struct UserTitleInfo {
-    std::string DisplayName;  // empty when the player has none
+    std::string DisplayName; // empty when the player has none
 };
 struct UserAccountInfo {
     std::string PlayFabId;
@@ -61,24 +61,24 @@ struct UpdateUserTitleDisplayNameRequest {
     std::string DisplayName;
 };
 struct UpdateUserTitleDisplayNameResult {
-    std::string DisplayName;  // as stored: trimmed
+    std::string DisplayName; // as stored: trimmed
 };
 
 struct ExecuteCloudScriptRequest {
     std::string FunctionName;
-    nlohmann::json FunctionParameter;  // null: none
+    nlohmann::json FunctionParameter; // null: none
     std::string RevisionSelection = "Latest";
     bool GeneratePlayStreamEvent = false;
 };
 struct ExecuteCloudScriptResult {
     std::string FunctionName;
-    nlohmann::json FunctionResult;  // an object; null when the function returned nothing
+    nlohmann::json FunctionResult; // an object; null when the function returned nothing
 };
 
 struct GetLeaderboardRequest {
     std::string StatisticName;
-    int MaxResultsCount = 10;    // the server caps it at 100
-    std::optional<int> Version;  // none: the tournament in force
+    int MaxResultsCount = 10;   // the server caps it at 100
+    std::optional<int> Version; // none: the tournament in force
 };
 struct GetLeaderboardAroundPlayerRequest {
     std::string StatisticName;
@@ -88,25 +88,24 @@ struct GetLeaderboardAroundPlayerRequest {
 
 struct PlayerLeaderboardEntry {
     std::string PlayFabId;
-    std::string DisplayName;  // empty when the player has none
+    std::string DisplayName; // empty when the player has none
     int StatValue = 0;
-    int Position = 0;  // 0-based
+    int Position = 0; // 0-based
 };
 struct GetLeaderboardResult {
-    std::vector<PlayerLeaderboardEntry> Leaderboard;  // best first
+    std::vector<PlayerLeaderboardEntry> Leaderboard; // best first
     int Version = 0;
 };
 struct GetLeaderboardAroundPlayerResult {
-    std::vector<PlayerLeaderboardEntry> Leaderboard;  // best first; empty when the player has no score
+    std::vector<PlayerLeaderboardEntry> Leaderboard; // best first; empty when the player has no score
     int Version = 0;
 };
 
-template <typename Result>
-using ResultCallback = std::function<void(const Result&)>;
+template <typename Result> using ResultCallback = std::function<void(const Result&)>;
 using ErrorCallback = std::function<void(const BackendError&)>;
 
 class BackendApi {
-public:
+  public:
     virtual ~BackendApi() = default;
 
     // Either callback may be empty. Calls other than the logins fail with NotLoggedIn before a login.
@@ -114,15 +113,16 @@ public:
                                           ResultCallback<LoginResult> onSuccess, ErrorCallback onError) = 0;
     virtual void LoginWithGoogleAccount(const LoginWithGoogleAccountRequest& request,
                                         ResultCallback<LoginResult> onSuccess, ErrorCallback onError) = 0;
-    virtual void GetAccountInfo(const GetAccountInfoRequest& request, ResultCallback<GetAccountInfoResult> onSuccess,
-                                ErrorCallback onError) = 0;
+    virtual void GetAccountInfo(const GetAccountInfoRequest& request,
+                                ResultCallback<GetAccountInfoResult> onSuccess, ErrorCallback onError) = 0;
     virtual void UpdateUserTitleDisplayName(const UpdateUserTitleDisplayNameRequest& request,
                                             ResultCallback<UpdateUserTitleDisplayNameResult> onSuccess,
                                             ErrorCallback onError) = 0;
     virtual void ExecuteCloudScript(const ExecuteCloudScriptRequest& request,
-                                    ResultCallback<ExecuteCloudScriptResult> onSuccess, ErrorCallback onError) = 0;
-    virtual void GetLeaderboard(const GetLeaderboardRequest& request, ResultCallback<GetLeaderboardResult> onSuccess,
-                                ErrorCallback onError) = 0;
+                                    ResultCallback<ExecuteCloudScriptResult> onSuccess,
+                                    ErrorCallback onError) = 0;
+    virtual void GetLeaderboard(const GetLeaderboardRequest& request,
+                                ResultCallback<GetLeaderboardResult> onSuccess, ErrorCallback onError) = 0;
     virtual void GetLeaderboardAroundPlayer(const GetLeaderboardAroundPlayerRequest& request,
                                             ResultCallback<GetLeaderboardAroundPlayerResult> onSuccess,
                                             ErrorCallback onError) = 0;
@@ -132,4 +132,4 @@ public:
     virtual bool IsClientLoggedIn() const = 0;
 };
 
-}  // namespace hoplark::backend
+} // namespace hoplark::backend

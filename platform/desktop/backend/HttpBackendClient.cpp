@@ -2,6 +2,8 @@
 // are parsed on the worker so that the game thread only runs the callbacks.
 #include "platform/desktop/backend/HttpBackendClient.h"
 
+#include "engine/log/Log.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -9,8 +11,6 @@
 #include <thread>
 
 #include <httplib.h>
-
-#include "engine/log/Log.h"
 
 namespace hoplark::backend {
 namespace {
@@ -25,7 +25,8 @@ std::string stringField(const json& object, const char* name) {
 
 int intField(const json& object, const char* name) {
     const auto it = object.find(name);
-    if (it == object.end() || !it->is_number_integer()) throw json::other_error::create(501, std::string("missing ") + name, nullptr);
+    if (it == object.end() || !it->is_number_integer())
+        throw json::other_error::create(501, std::string("missing ") + name, nullptr);
     return it->get<int>();
 }
 
@@ -34,7 +35,8 @@ std::vector<PlayerLeaderboardEntry> parseRows(const json& data) {
     const auto& list = data.at("Leaderboard");
     if (!list.is_array()) throw json::type_error::create(302, "Leaderboard is not a list", nullptr);
     for (const auto& row : list) {
-        if (!row.is_object()) throw json::type_error::create(302, "a leaderboard row is not an object", nullptr);
+        if (!row.is_object())
+            throw json::type_error::create(302, "a leaderboard row is not an object", nullptr);
         rows.push_back(PlayerLeaderboardEntry{stringField(row, "PlayFabId"), stringField(row, "DisplayName"),
                                               intField(row, "StatValue"), intField(row, "Position")});
     }
@@ -54,12 +56,13 @@ std::pair<std::string, std::string> splitAddress(const std::string& address) {
     const auto slash = address.find('/', hostStart);
     std::string base = slash == std::string::npos ? address : address.substr(0, slash);
     std::string prefix = slash == std::string::npos ? std::string() : address.substr(slash);
-    while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+    while (!prefix.empty() && prefix.back() == '/')
+        prefix.pop_back();
     if (scheme == std::string::npos) base = "http://" + base;
     return {base, prefix};
 }
 
-}  // namespace
+} // namespace
 
 std::string BackendError::GenerateErrorReport() const {
     std::string report = (call.empty() ? std::string("Backend call") : call) + " failed: " + error;
@@ -188,7 +191,8 @@ struct HttpBackendClient::Worker {
                 ticket.clear();
                 deliver([shared = shared] { shared->loggedIn.store(false); });
             }
-            fail(job, reply->status, error.empty() ? "HttpError" : error, stringField(envelope, "errorMessage"));
+            fail(job, reply->status, error.empty() ? "HttpError" : error,
+                 stringField(envelope, "errorMessage"));
             return;
         }
         const auto data = envelope.find("data");
@@ -224,7 +228,7 @@ struct HttpBackendClient::Worker {
     std::shared_ptr<Shared> shared;
     std::string pathPrefix;
     std::unique_ptr<httplib::Client> http;
-    std::string ticket;  // worker thread only
+    std::string ticket; // worker thread only
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -250,17 +254,20 @@ LoginResult parseLogin(const json& data) {
     return LoginResult{data.at("PlayFabId").get<std::string>(), data.value("NewlyCreated", false)};
 }
 
-}  // namespace
+} // namespace
 
 HttpBackendClient::HttpBackendClient(BackendSettings settings, engine::Dispatcher& dispatcher)
     : settings_(std::move(settings)), worker_(std::make_unique<Worker>(settings_, dispatcher)) {}
 
 HttpBackendClient::~HttpBackendClient() = default;
 
-bool HttpBackendClient::IsClientLoggedIn() const { return worker_->shared->loggedIn.load(); }
+bool HttpBackendClient::IsClientLoggedIn() const {
+    return worker_->shared->loggedIn.load();
+}
 
 void HttpBackendClient::LoginWithAndroidDeviceID(const LoginWithAndroidDeviceIDRequest& request,
-                                                 ResultCallback<LoginResult> onSuccess, ErrorCallback onError) {
+                                                 ResultCallback<LoginResult> onSuccess,
+                                                 ErrorCallback onError) {
     json body = {{"TitleId", request.TitleId.empty() ? settings_.titleId : request.TitleId},
                  {"AndroidDeviceId", request.AndroidDeviceId},
                  {"CreateAccount", request.CreateAccount}};
@@ -277,38 +284,40 @@ void HttpBackendClient::LoginWithGoogleAccount(const LoginWithGoogleAccountReque
                       resultOf<LoginResult>(std::move(onSuccess), parseLogin), std::move(onError)});
 }
 
-void HttpBackendClient::GetAccountInfo(const GetAccountInfoRequest&, ResultCallback<GetAccountInfoResult> onSuccess,
+void HttpBackendClient::GetAccountInfo(const GetAccountInfoRequest&,
+                                       ResultCallback<GetAccountInfoResult> onSuccess,
                                        ErrorCallback onError) {
     worker_->enqueue({"GetAccountInfo", json::object(), true, false,
-                      resultOf<GetAccountInfoResult>(std::move(onSuccess),
-                                                     [](const json& data) {
-                                                         const auto& info = data.at("AccountInfo");
-                                                         GetAccountInfoResult r;
-                                                         r.AccountInfo.PlayFabId = info.at("PlayFabId").get<std::string>();
-                                                         if (const auto t = info.find("TitleInfo");
-                                                             t != info.end() && t->is_object()) {
-                                                             r.AccountInfo.TitleInfo.DisplayName =
-                                                                 stringField(*t, "DisplayName");
-                                                         }
-                                                         return r;
-                                                     }),
+                      resultOf<GetAccountInfoResult>(
+                          std::move(onSuccess),
+                          [](const json& data) {
+                              const auto& info = data.at("AccountInfo");
+                              GetAccountInfoResult r;
+                              r.AccountInfo.PlayFabId = info.at("PlayFabId").get<std::string>();
+                              if (const auto t = info.find("TitleInfo"); t != info.end() && t->is_object()) {
+                                  r.AccountInfo.TitleInfo.DisplayName = stringField(*t, "DisplayName");
+                              }
+                              return r;
+                          }),
                       std::move(onError)});
 }
 
 void HttpBackendClient::UpdateUserTitleDisplayName(const UpdateUserTitleDisplayNameRequest& request,
                                                    ResultCallback<UpdateUserTitleDisplayNameResult> onSuccess,
                                                    ErrorCallback onError) {
-    worker_->enqueue({"UpdateUserTitleDisplayName", json{{"DisplayName", request.DisplayName}}, true, false,
-                      resultOf<UpdateUserTitleDisplayNameResult>(
-                          std::move(onSuccess),
-                          [](const json& data) {
-                              return UpdateUserTitleDisplayNameResult{data.at("DisplayName").get<std::string>()};
-                          }),
-                      std::move(onError)});
+    worker_->enqueue(
+        {"UpdateUserTitleDisplayName", json{{"DisplayName", request.DisplayName}}, true, false,
+         resultOf<UpdateUserTitleDisplayNameResult>(std::move(onSuccess),
+                                                    [](const json& data) {
+                                                        return UpdateUserTitleDisplayNameResult{
+                                                            data.at("DisplayName").get<std::string>()};
+                                                    }),
+         std::move(onError)});
 }
 
 void HttpBackendClient::ExecuteCloudScript(const ExecuteCloudScriptRequest& request,
-                                           ResultCallback<ExecuteCloudScriptResult> onSuccess, ErrorCallback onError) {
+                                           ResultCallback<ExecuteCloudScriptResult> onSuccess,
+                                           ErrorCallback onError) {
     json body = {{"FunctionName", request.FunctionName},
                  {"RevisionSelection", request.RevisionSelection},
                  {"GeneratePlayStreamEvent", request.GeneratePlayStreamEvent}};
@@ -317,22 +326,26 @@ void HttpBackendClient::ExecuteCloudScript(const ExecuteCloudScriptRequest& requ
                       resultOf<ExecuteCloudScriptResult>(std::move(onSuccess),
                                                          [](const json& data) {
                                                              ExecuteCloudScriptResult r;
-                                                             r.FunctionName = stringField(data, "FunctionName");
-                                                             r.FunctionResult = data.value("FunctionResult", json());
+                                                             r.FunctionName =
+                                                                 stringField(data, "FunctionName");
+                                                             r.FunctionResult =
+                                                                 data.value("FunctionResult", json());
                                                              return r;
                                                          }),
                       std::move(onError)});
 }
 
 void HttpBackendClient::GetLeaderboard(const GetLeaderboardRequest& request,
-                                       ResultCallback<GetLeaderboardResult> onSuccess, ErrorCallback onError) {
-    worker_->enqueue({"GetLeaderboard", boardRequest(request.StatisticName, request.MaxResultsCount, request.Version),
-                      true, false,
-                      resultOf<GetLeaderboardResult>(std::move(onSuccess),
-                                                     [](const json& data) {
-                                                         return GetLeaderboardResult{parseRows(data),
-                                                                                     intField(data, "Version")};
-                                                     }),
+                                       ResultCallback<GetLeaderboardResult> onSuccess,
+                                       ErrorCallback onError) {
+    worker_->enqueue({"GetLeaderboard",
+                      boardRequest(request.StatisticName, request.MaxResultsCount, request.Version), true,
+                      false,
+                      resultOf<GetLeaderboardResult>(
+                          std::move(onSuccess),
+                          [](const json& data) {
+                              return GetLeaderboardResult{parseRows(data), intField(data, "Version")};
+                          }),
                       std::move(onError)});
 }
 
@@ -340,14 +353,14 @@ void HttpBackendClient::GetLeaderboardAroundPlayer(const GetLeaderboardAroundPla
                                                    ResultCallback<GetLeaderboardAroundPlayerResult> onSuccess,
                                                    ErrorCallback onError) {
     worker_->enqueue(
-        {"GetLeaderboardAroundPlayer", boardRequest(request.StatisticName, request.MaxResultsCount, request.Version),
-         true, false,
-         resultOf<GetLeaderboardAroundPlayerResult>(std::move(onSuccess),
-                                                    [](const json& data) {
-                                                        return GetLeaderboardAroundPlayerResult{
-                                                            parseRows(data), intField(data, "Version")};
-                                                    }),
+        {"GetLeaderboardAroundPlayer",
+         boardRequest(request.StatisticName, request.MaxResultsCount, request.Version), true, false,
+         resultOf<GetLeaderboardAroundPlayerResult>(
+             std::move(onSuccess),
+             [](const json& data) {
+                 return GetLeaderboardAroundPlayerResult{parseRows(data), intField(data, "Version")};
+             }),
          std::move(onError)});
 }
 
-}  // namespace hoplark::backend
+} // namespace hoplark::backend

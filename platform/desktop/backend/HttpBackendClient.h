@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/core/Dispatcher.h"
+#include "platform/desktop/backend/BackendApi.h"
+
 #include <chrono>
 #include <memory>
 #include <string>
-
-#include "engine/core/Dispatcher.h"
-#include "platform/desktop/backend/BackendApi.h"
 
 namespace hoplark::backend {
 
@@ -22,22 +22,23 @@ struct BackendSettings {
 // dispatcher must outlive the client. Destroying the client drops queued calls, aborts the one in flight
 // and delivers nothing more.
 class HttpBackendClient final : public BackendApi {
-public:
+  public:
     HttpBackendClient(BackendSettings settings, engine::Dispatcher& dispatcher);
     ~HttpBackendClient() override;
     HttpBackendClient(const HttpBackendClient&) = delete;
     HttpBackendClient& operator=(const HttpBackendClient&) = delete;
 
-    void LoginWithAndroidDeviceID(const LoginWithAndroidDeviceIDRequest& request, ResultCallback<LoginResult> onSuccess,
-                                  ErrorCallback onError) override;
-    void LoginWithGoogleAccount(const LoginWithGoogleAccountRequest& request, ResultCallback<LoginResult> onSuccess,
-                                ErrorCallback onError) override;
+    void LoginWithAndroidDeviceID(const LoginWithAndroidDeviceIDRequest& request,
+                                  ResultCallback<LoginResult> onSuccess, ErrorCallback onError) override;
+    void LoginWithGoogleAccount(const LoginWithGoogleAccountRequest& request,
+                                ResultCallback<LoginResult> onSuccess, ErrorCallback onError) override;
     void GetAccountInfo(const GetAccountInfoRequest& request, ResultCallback<GetAccountInfoResult> onSuccess,
                         ErrorCallback onError) override;
     void UpdateUserTitleDisplayName(const UpdateUserTitleDisplayNameRequest& request,
                                     ResultCallback<UpdateUserTitleDisplayNameResult> onSuccess,
                                     ErrorCallback onError) override;
-    void ExecuteCloudScript(const ExecuteCloudScriptRequest& request, ResultCallback<ExecuteCloudScriptResult> onSuccess,
+    void ExecuteCloudScript(const ExecuteCloudScriptRequest& request,
+                            ResultCallback<ExecuteCloudScriptResult> onSuccess,
                             ErrorCallback onError) override;
     void GetLeaderboard(const GetLeaderboardRequest& request, ResultCallback<GetLeaderboardResult> onSuccess,
                         ErrorCallback onError) override;
@@ -49,10 +50,10 @@ public:
 
     const BackendSettings& settings() const { return settings_; }
 
-private:
+  private:
     struct Worker;
     BackendSettings settings_;
     std::unique_ptr<Worker> worker_;
 };
 
-}  // namespace hoplark::backend
+} // namespace hoplark::backend

@@ -1,20 +1,19 @@
 // The game's backend client library end to end: real server, real HTTP, replies on the game thread.
-#include <chrono>
-#include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include "engine/core/Dispatcher.h"
 #include "engine/log/Log.h"
 #include "platform/desktop/backend/HttpBackendClient.h"
 #include "server/Tournament.h"
 #include "tests/server/support/TestServer.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
 
 namespace hoplark::backend {
 namespace {
@@ -26,22 +25,20 @@ using hoplark::testing::kTestNoonMillis;
 using hoplark::testing::TestDatabase;
 using hoplark::testing::TestServer;
 using nlohmann::json;
-constexpr int kDay = 20454;  // the UTC day of kTestNoonMillis
+constexpr int kDay = 20454; // the UTC day of kTestNoonMillis
 const std::string kBoard = "Daily Tournament";
 
-template <typename Result>
-struct Outcome {
+template <typename Result> struct Outcome {
     std::optional<Result> result;
     std::optional<BackendError> error;
 };
 
 // Plays the game thread: issues calls and drains the dispatcher the way a frame would.
 class GameThread {
-public:
+  public:
     explicit GameThread(engine::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
 
-    template <typename Pred>
-    bool pumpUntil(Pred done, std::chrono::milliseconds timeout = 15s) {
+    template <typename Pred> bool pumpUntil(Pred done, std::chrono::milliseconds timeout = 15s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -52,8 +49,7 @@ public:
     }
 
     // Makes one call and waits for its delivery, checking that it arrives later and on this thread.
-    template <typename Result, typename Invoke>
-    Outcome<Result> await(Invoke invoke) {
+    template <typename Result, typename Invoke> Outcome<Result> await(Invoke invoke) {
         Outcome<Result> out;
         bool done = false;
         const auto self = std::this_thread::get_id();
@@ -73,12 +69,12 @@ public:
         return out;
     }
 
-private:
+  private:
     engine::Dispatcher& dispatcher_;
 };
 
 class BackendClientTest : public ::testing::TestWithParam<Backend> {
-protected:
+  protected:
     void SetUp() override {
         db_ = std::make_unique<TestDatabase>(GetParam());
         HOPLARK_REQUIRE_DATABASE(*db_);
@@ -120,32 +116,36 @@ TEST_P(BackendClientTest, LoginNameSeedPostAndLeaderboardsOnTheGameThread) {
     EXPECT_FALSE(client_->IsClientLoggedIn());
     bool loggedInInsideCallback = false;
     auto logged = game_.await<LoginResult>([&](auto ok, auto fail) {
-        client_->LoginWithAndroidDeviceID({"desktop-device-0001", true, ""},
-                                          [&, ok](const LoginResult& r) {
-                                              loggedInInsideCallback = client_->IsClientLoggedIn();
-                                              ok(r);
-                                          },
-                                          fail);
+        client_->LoginWithAndroidDeviceID(
+            {"desktop-device-0001", true, ""},
+            [&, ok](const LoginResult& r) {
+                loggedInInsideCallback = client_->IsClientLoggedIn();
+                ok(r);
+            },
+            fail);
     });
     ASSERT_TRUE(logged.result) << logged.error->GenerateErrorReport();
     EXPECT_TRUE(logged.result->NewlyCreated);
     EXPECT_TRUE(loggedInInsideCallback) << "logged in by the time the success callback runs";
     const std::string id = logged.result->PlayFabId;
 
-    auto info = game_.await<GetAccountInfoResult>([&](auto ok, auto fail) { client_->GetAccountInfo({}, ok, fail); });
+    auto info =
+        game_.await<GetAccountInfoResult>([&](auto ok, auto fail) { client_->GetAccountInfo({}, ok, fail); });
     ASSERT_TRUE(info.result);
     EXPECT_EQ(info.result->AccountInfo.PlayFabId, id);
     EXPECT_EQ(info.result->AccountInfo.TitleInfo.DisplayName, "");
 
-    auto named = game_.await<UpdateUserTitleDisplayNameResult>(
-        [&](auto ok, auto fail) { client_->UpdateUserTitleDisplayName({" Guest" + id.substr(0, 4) + " "}, ok, fail); });
+    auto named = game_.await<UpdateUserTitleDisplayNameResult>([&](auto ok, auto fail) {
+        client_->UpdateUserTitleDisplayName({" Guest" + id.substr(0, 4) + " "}, ok, fail);
+    });
     ASSERT_TRUE(named.result);
     EXPECT_EQ(named.result->DisplayName, "Guest" + id.substr(0, 4));
 
     const auto seed = script("getSeed");
     ASSERT_TRUE(seed.result);
     const std::string seedText = seed.result->FunctionResult.at("seed");
-    EXPECT_EQ(std::stoll(seedText), server::TournamentCalendar(hoplark::testing::kTestSecret, "hoplark").seedFor(kDay));
+    EXPECT_EQ(std::stoll(seedText),
+              server::TournamentCalendar(hoplark::testing::kTestSecret, "hoplark").seedFor(kDay));
 
     const auto posted = script("postScoreToDailyLeaderboard", {{"score", 180}});
     ASSERT_TRUE(posted.result);
@@ -212,10 +212,12 @@ TEST_P(BackendClientTest, FailuresArriveAsErrorReportsThatNeverShowTheTicket) {
     auto ignoreResult = [](auto ok) { return [ok](const auto&) { ok(json()); }; };
     const std::vector<Case> cases = {
         {"name too short",
-         [&](auto ok, auto fail) { client_->UpdateUserTitleDisplayName({"ab"}, ignoreResult(ok), fail); }, 400,
-         "InvalidDisplayName"},
+         [&](auto ok, auto fail) { client_->UpdateUserTitleDisplayName({"ab"}, ignoreResult(ok), fail); },
+         400, "InvalidDisplayName"},
         {"unknown function",
-         [&](auto ok, auto fail) { client_->ExecuteCloudScript({"mystery", nullptr, "Latest", false}, ignoreResult(ok), fail); },
+         [&](auto ok, auto fail) {
+             client_->ExecuteCloudScript({"mystery", nullptr, "Latest", false}, ignoreResult(ok), fail);
+         },
          400, "UnknownFunction"},
         {"score out of range",
          [&](auto ok, auto fail) {
@@ -224,14 +226,19 @@ TEST_P(BackendClientTest, FailuresArriveAsErrorReportsThatNeverShowTheTicket) {
          },
          400, "InvalidScore"},
         {"other statistic",
-         [&](auto ok, auto fail) { client_->GetLeaderboard({"Weekly", 10, std::nullopt}, ignoreResult(ok), fail); }, 400,
-         "StatisticNotFound"},
+         [&](auto ok, auto fail) {
+             client_->GetLeaderboard({"Weekly", 10, std::nullopt}, ignoreResult(ok), fail);
+         },
+         400, "StatisticNotFound"},
         {"platform login",
-         [&](auto ok, auto fail) { client_->LoginWithGoogleAccount({"auth-code", true, ""}, ignoreResult(ok), fail); },
+         [&](auto ok, auto fail) {
+             client_->LoginWithGoogleAccount({"auth-code", true, ""}, ignoreResult(ok), fail);
+         },
          400, "LoginMethodNotConfigured"},
         {"wrong title",
          [&](auto ok, auto fail) {
-             client_->LoginWithAndroidDeviceID({"desktop-device-0003", true, "another-title"}, ignoreResult(ok), fail);
+             client_->LoginWithAndroidDeviceID({"desktop-device-0003", true, "another-title"},
+                                               ignoreResult(ok), fail);
          },
          400, "InvalidTitleId"},
     };
@@ -242,7 +249,8 @@ TEST_P(BackendClientTest, FailuresArriveAsErrorReportsThatNeverShowTheTicket) {
         EXPECT_EQ(outcome.error->httpStatus, c.status);
         EXPECT_EQ(outcome.error->error, c.error);
         const std::string report = outcome.error->GenerateErrorReport();
-        EXPECT_NE(report.find(std::string(c.error) + " (HTTP " + std::to_string(c.status) + "): "), std::string::npos)
+        EXPECT_NE(report.find(std::string(c.error) + " (HTTP " + std::to_string(c.status) + "): "),
+                  std::string::npos)
             << report;
         EXPECT_FALSE(outcome.error->errorMessage.empty());
     }
@@ -281,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Postgres, BackendClientTest, ::testing::Values(Backend:
 
 // A loopback socket that takes connections into its backlog and never answers.
 class SilentServer {
-public:
+  public:
     SilentServer() {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -296,14 +304,14 @@ public:
     ~SilentServer() { ::close(fd_); }
     int port() const { return port_; }
 
-private:
+  private:
     int fd_ = -1;
     int port_ = 0;
 };
 
 int closedPort() {
     SilentServer s;
-    return s.port();  // closed again when s goes away
+    return s.port(); // closed again when s goes away
 }
 
 TEST(BackendClientFailures, UnreachableAndSilentServersFailWithoutBlockingTheGameThread) {
@@ -315,7 +323,8 @@ TEST(BackendClientFailures, UnreachableAndSilentServersFailWithoutBlockingTheGam
         const char* error;
     };
     SilentServer silent;
-    const Case cases[] = {{"nobody listening", closedPort(), "ConnectionError"}, {"never answers", silent.port(), "Timeout"}};
+    const Case cases[] = {{"nobody listening", closedPort(), "ConnectionError"},
+                          {"never answers", silent.port(), "Timeout"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         BackendSettings settings;
@@ -324,7 +333,8 @@ TEST(BackendClientFailures, UnreachableAndSilentServersFailWithoutBlockingTheGam
         HttpBackendClient client(settings, dispatcher);
         const auto started = std::chrono::steady_clock::now();
         std::optional<BackendError> error;
-        client.LoginWithAndroidDeviceID({"desktop-device-0005", true, ""}, {}, [&](const BackendError& e) { error = e; });
+        client.LoginWithAndroidDeviceID({"desktop-device-0005", true, ""}, {},
+                                        [&](const BackendError& e) { error = e; });
         EXPECT_LT(std::chrono::steady_clock::now() - started, 50ms) << "the call only queues";
         ASSERT_TRUE(game.pumpUntil([&] { return error.has_value(); }));
         EXPECT_EQ(error->error, c.error);
@@ -342,13 +352,15 @@ TEST(BackendClientFailures, DestroyingTheClientDropsWhatIsQueuedOrInFlight) {
     int delivered = 0;
     auto client = std::make_unique<HttpBackendClient>(settings, dispatcher);
     for (int i = 0; i < 3; ++i) {
-        client->LoginWithAndroidDeviceID({"desktop-device-0006", true, ""}, [&](const LoginResult&) { ++delivered; },
-                                         [&](const BackendError&) { ++delivered; });
+        client->LoginWithAndroidDeviceID(
+            {"desktop-device-0006", true, ""}, [&](const LoginResult&) { ++delivered; },
+            [&](const BackendError&) { ++delivered; });
     }
     std::this_thread::sleep_for(50ms);
     const auto started = std::chrono::steady_clock::now();
     client.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "the call in flight is aborted, not waited for";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s)
+        << "the call in flight is aborted, not waited for";
     dispatcher.drain();
     EXPECT_EQ(delivered, 0);
 }
@@ -365,7 +377,8 @@ TEST(BackendClientFailures, BrokenRepliesAreInvalidReplyAndPathPrefixesAreKept) 
     });
     const int port = fake.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { fake.listen_after_bind(); });
-    while (!fake.is_running()) std::this_thread::sleep_for(1ms);
+    while (!fake.is_running())
+        std::this_thread::sleep_for(1ms);
 
     engine::Dispatcher dispatcher;
     GameThread game(dispatcher);
@@ -381,9 +394,11 @@ TEST(BackendClientFailures, BrokenRepliesAreInvalidReplyAndPathPrefixesAreKept) 
     const std::vector<Case> cases = {
         {"not JSON", 200, "<html>oops</html>", "InvalidReply"},
         {"no data", 200, R"({"code":200,"status":"OK"})", "InvalidReply"},
-        {"login without ticket", 200, R"({"code":200,"status":"OK","data":{"PlayFabId":"AB"}})", "InvalidReply"},
+        {"login without ticket", 200, R"({"code":200,"status":"OK","data":{"PlayFabId":"AB"}})",
+         "InvalidReply"},
         {"error without envelope", 502, "Bad gateway", "InvalidReply"},
-        {"error envelope", 503, R"({"code":503,"error":"ServiceUnavailable","errorMessage":"busy"})", "ServiceUnavailable"},
+        {"error envelope", 503, R"({"code":503,"error":"ServiceUnavailable","errorMessage":"busy"})",
+         "ServiceUnavailable"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -402,16 +417,19 @@ TEST(BackendClientFailures, BrokenRepliesAreInvalidReplyAndPathPrefixesAreKept) 
     nextBody = R"({"code":200,"status":"OK","data":{"PlayFabId":"AB","SessionTicket":"t"}})";
     ASSERT_TRUE(game.await<LoginResult>([&](auto ok, auto fail) {
                         client->LoginWithAndroidDeviceID({"desktop-device-0007", true, ""}, ok, fail);
-                    }).result);
-    nextBody = R"({"code":200,"status":"OK","data":{"Leaderboard":[{"PlayFabId":"AB","StatValue":"high"}],"Version":1}})";
-    const auto board = game.await<GetLeaderboardResult>(
-        [&](auto ok, auto fail) { client->GetLeaderboard({kBoard, 10, std::nullopt}, ok, fail); });
+                    })
+                    .result);
+    nextBody =
+        R"({"code":200,"status":"OK","data":{"Leaderboard":[{"PlayFabId":"AB","StatValue":"high"}],"Version":1}})";
+    const auto board = game.await<GetLeaderboardResult>([&](auto ok, auto fail) {
+        client->GetLeaderboard({kBoard, 10, std::nullopt}, ok, fail);
+    });
     ASSERT_TRUE(board.error);
     EXPECT_EQ(board.error->error, "InvalidReply");
-    client.reset();  // closes its keep-alive connection, so the fake server stops at once
+    client.reset(); // closes its keep-alive connection, so the fake server stops at once
     fake.stop();
     serving.join();
 }
 
-}  // namespace
-}  // namespace hoplark::backend
+} // namespace
+} // namespace hoplark::backend

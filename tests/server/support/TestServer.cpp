@@ -15,7 +15,8 @@ std::string randomSuffix() {
     std::mt19937_64 random(device());
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
-    for (int i = 0; i < 12; ++i) out += digits[random() % 16];
+    for (int i = 0; i < 12; ++i)
+        out += digits[random() % 16];
     return out;
 }
 
@@ -23,8 +24,9 @@ std::string postgresAdminUrl(std::string& reason) {
     if (const char* url = std::getenv("HOPLARK_TEST_PG_URL"); url && *url) return url;
     const char* dir = std::getenv("HOPLARK_TEST_PG_DIR");
     if (!dir || !*dir) {
-        reason = "no PostgreSQL test cluster: HOPLARK_TEST_PG_DIR is not set (run through ctest, which starts "
-                 "one with tests/server/pg-cluster.sh; set HOPLARK_SKIP_POSTGRES=1 to skip)";
+        reason =
+            "no PostgreSQL test cluster: HOPLARK_TEST_PG_DIR is not set (run through ctest, which starts "
+            "one with tests/server/pg-cluster.sh; set HOPLARK_SKIP_POSTGRES=1 to skip)";
         return {};
     }
     std::ifstream in(std::filesystem::path(dir) / "url");
@@ -61,9 +63,11 @@ httplib::Client client(int port) {
     return c;
 }
 
-}  // namespace
+} // namespace
 
-std::string backendName(Backend backend) { return backend == Backend::Sqlite ? "Sqlite" : "Postgres"; }
+std::string backendName(Backend backend) {
+    return backend == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
 
 bool skipPostgres() {
     const char* skip = std::getenv("HOPLARK_SKIP_POSTGRES");
@@ -88,7 +92,8 @@ TestDatabase::TestDatabase(Backend backend) : backend_(backend) {
         reason_ = std::string("cannot reach the PostgreSQL test cluster: ") + e.what();
         return;
     }
-    url_ = adminUrl_ + (adminUrl_.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
+    url_ = adminUrl_ + (adminUrl_.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
+           schema_;
 }
 
 TestDatabase::~TestDatabase() {
@@ -132,13 +137,16 @@ TestServer::TestServer(server::ServerConfig config, std::shared_ptr<server::Manu
 
 TestServer::TestServer(const TestDatabase& db) : TestServer(defaultConfig(db.url())) {}
 
-TestServer::~TestServer() { stop(); }
+TestServer::~TestServer() {
+    stop();
+}
 
 void TestServer::stop() {
     if (server_) server_->stop();
 }
 
-HttpReply TestServer::post(const std::string& call, const nlohmann::json& body, const std::string& ticket) const {
+HttpReply TestServer::post(const std::string& call, const nlohmann::json& body,
+                           const std::string& ticket) const {
     return postRaw("/Client/" + call, body.dump(), ticket);
 }
 
@@ -147,14 +155,17 @@ HttpReply TestServer::postRaw(const std::string& path, const std::string& body, 
     auto c = client(port_);
     httplib::Headers h;
     if (!ticket.empty()) h.emplace("X-Authorization", ticket);
-    for (const auto& [k, v] : headers) h.emplace(k, v);
+    for (const auto& [k, v] : headers)
+        h.emplace(k, v);
     return toReply(c.Post(path.c_str(), h, body, "application/json"));
 }
 
-HttpReply TestServer::get(const std::string& path, const std::vector<std::pair<std::string, std::string>>& headers) const {
+HttpReply TestServer::get(const std::string& path,
+                          const std::vector<std::pair<std::string, std::string>>& headers) const {
     auto c = client(port_);
     httplib::Headers h;
-    for (const auto& [k, v] : headers) h.emplace(k, v);
+    for (const auto& [k, v] : headers)
+        h.emplace(k, v);
     return toReply(c.Get(path.c_str(), h));
 }
 
@@ -162,12 +173,14 @@ std::pair<std::string, std::string> TestServer::login(const std::string& deviceI
     const auto reply = post("LoginWithAndroidDeviceID",
                             {{"TitleId", "hoplark"}, {"AndroidDeviceId", deviceId}, {"CreateAccount", true}});
     if (reply.status != 200) throw std::runtime_error("login failed: " + reply.rawBody);
-    return {reply.data().at("PlayFabId").get<std::string>(), reply.data().at("SessionTicket").get<std::string>()};
+    return {reply.data().at("PlayFabId").get<std::string>(),
+            reply.data().at("SessionTicket").get<std::string>()};
 }
 
 HttpReply TestServer::postScore(const std::string& ticket, std::int64_t score) const {
     return post("ExecuteCloudScript",
-                {{"FunctionName", "postScoreToDailyLeaderboard"}, {"FunctionParameter", {{"score", score}}}}, ticket);
+                {{"FunctionName", "postScoreToDailyLeaderboard"}, {"FunctionParameter", {{"score", score}}}},
+                ticket);
 }
 
 HttpReply TestServer::setName(const std::string& ticket, const std::string& name) const {
@@ -180,7 +193,8 @@ HttpReply TestServer::board(const std::string& ticket, int count, std::optional<
     return post("GetLeaderboard", body, ticket);
 }
 
-HttpReply TestServer::around(const std::string& ticket, int count, std::optional<std::int64_t> version) const {
+HttpReply TestServer::around(const std::string& ticket, int count,
+                             std::optional<std::int64_t> version) const {
     nlohmann::json body = {{"StatisticName", "Daily Tournament"}, {"MaxResultsCount", count}};
     if (version) body["Version"] = *version;
     return post("GetLeaderboardAroundPlayer", body, ticket);
@@ -191,4 +205,4 @@ std::vector<std::string> TestServer::accessLines() const {
     return access_->lines;
 }
 
-}  // namespace hoplark::testing
+} // namespace hoplark::testing

@@ -4,6 +4,10 @@
 // Backend::Postgres uses the test cluster that tests/server/pg-cluster.sh starts (ctest fixture
 // hoplark_postgres); each TestDatabase gets a schema of its own in it.
 
+#include "server/Clock.h"
+#include "server/Config.h"
+#include "server/Server.h"
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -14,10 +18,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "server/Clock.h"
-#include "server/Config.h"
-#include "server/Server.h"
-
 namespace hoplark::testing {
 
 enum class Backend { Sqlite, Postgres };
@@ -25,12 +25,14 @@ enum class Backend { Sqlite, Postgres };
 std::string backendName(Backend backend);
 
 // Names parameterised tests after their backend ("Sqlite/ApiTest.X/Sqlite") rather than a byte dump.
-inline std::string backendTestName(const ::testing::TestParamInfo<Backend>& info) { return backendName(info.param); }
+inline std::string backendTestName(const ::testing::TestParamInfo<Backend>& info) {
+    return backendName(info.param);
+}
 
 // Owns a temporary directory and, for PostgreSQL, a fresh schema. `url()` is empty when the database is
 // not available, and `unavailableReason()` says why; tests then fail, or skip when HOPLARK_SKIP_POSTGRES=1.
 class TestDatabase {
-public:
+  public:
     explicit TestDatabase(Backend backend);
     ~TestDatabase();
 
@@ -39,7 +41,7 @@ public:
     const std::string& unavailableReason() const { return reason_; }
     const std::filesystem::path& directory() const { return dir_; }
 
-private:
+  private:
     Backend backend_;
     std::filesystem::path dir_;
     std::string url_;
@@ -49,22 +51,22 @@ private:
 };
 
 // Use at the start of a test: fails (or skips with HOPLARK_SKIP_POSTGRES=1) when the database is missing.
-#define HOPLARK_REQUIRE_DATABASE(db)                                                        \
-    do {                                                                                    \
-        if ((db).url().empty()) {                                                           \
-            if (::hoplark::testing::skipPostgres()) GTEST_SKIP() << (db).unavailableReason(); \
-            FAIL() << (db).unavailableReason();                                             \
-        }                                                                                   \
+#define HOPLARK_REQUIRE_DATABASE(db)                                                                         \
+    do {                                                                                                     \
+        if ((db).url().empty()) {                                                                            \
+            if (::hoplark::testing::skipPostgres()) GTEST_SKIP() << (db).unavailableReason();                \
+            FAIL() << (db).unavailableReason();                                                              \
+        }                                                                                                    \
     } while (0)
 
 bool skipPostgres();
 
 // Midday of a fixed UTC day, so that tests do not depend on when they run.
-inline constexpr std::int64_t kTestNoonMillis = 1'767'268'800'000;  // 2026-01-01T12:00:00Z
+inline constexpr std::int64_t kTestNoonMillis = 1'767'268'800'000; // 2026-01-01T12:00:00Z
 
 struct HttpReply {
     int status = 0;
-    nlohmann::json body;  // the envelope, or null when the reply was not JSON
+    nlohmann::json body; // the envelope, or null when the reply was not JSON
     std::string rawBody;
     std::string retryAfter;
     std::string contentType;
@@ -74,7 +76,7 @@ struct HttpReply {
 };
 
 class TestServer {
-public:
+  public:
     // Defaults for tests: no rate limits, few threads, a fixed secret, a manual clock at kTestNoonMillis.
     static server::ServerConfig defaultConfig(const std::string& databaseUrl);
 
@@ -91,18 +93,21 @@ public:
     HttpReply post(const std::string& call, const nlohmann::json& body, const std::string& ticket = "") const;
     HttpReply postRaw(const std::string& path, const std::string& body, const std::string& ticket = "",
                       const std::vector<std::pair<std::string, std::string>>& headers = {}) const;
-    HttpReply get(const std::string& path, const std::vector<std::pair<std::string, std::string>>& headers = {}) const;
+    HttpReply get(const std::string& path,
+                  const std::vector<std::pair<std::string, std::string>>& headers = {}) const;
 
     // Logs in a device (created if new) and returns {PlayFabId, SessionTicket}.
     std::pair<std::string, std::string> login(const std::string& deviceId) const;
     HttpReply postScore(const std::string& ticket, std::int64_t score) const;
     HttpReply setName(const std::string& ticket, const std::string& name) const;
-    HttpReply board(const std::string& ticket, int count, std::optional<std::int64_t> version = std::nullopt) const;
-    HttpReply around(const std::string& ticket, int count, std::optional<std::int64_t> version = std::nullopt) const;
+    HttpReply board(const std::string& ticket, int count,
+                    std::optional<std::int64_t> version = std::nullopt) const;
+    HttpReply around(const std::string& ticket, int count,
+                     std::optional<std::int64_t> version = std::nullopt) const;
 
     std::vector<std::string> accessLines() const;
 
-private:
+  private:
     std::shared_ptr<server::ManualClock> clock_;
     std::unique_ptr<server::TournamentServer> server_;
     int port_ = 0;
@@ -116,4 +121,4 @@ private:
 // A fixed secret shared by every test server, so that two instances agree on seeds.
 inline const std::string kTestSecret = "test-secret-0123456789abcdef0123456789abcdef";
 
-}  // namespace hoplark::testing
+} // namespace hoplark::testing
