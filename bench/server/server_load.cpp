@@ -110,6 +110,7 @@ LoadResult drive(int port, int concurrency, double seconds,
 }
 
 std::string gSqliteSync = "normal";
+std::string gThroughputDb;  // empty: a fresh SQLite file
 
 ServerConfig benchConfig(const std::filesystem::path& db, int threads) {
     ServerConfig config;
@@ -260,6 +261,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--sqlite-sync", gSqliteSync, "SQLite durability of the measured server (full, normal)")
         ->capture_default_str();
+    app.add_option("--db", gThroughputDb,
+                   "Database URL for the throughput phase instead of a fresh SQLite file, e.g. an empty "
+                   "PostgreSQL database (the latency phase always uses SQLite)");
     app.add_option("--work-dir", workDir, "Directory for the benchmark databases (emptied first)")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -301,7 +305,9 @@ int main(int argc, char** argv) {
         serving.join();
     }
     {
-        TournamentServer server(benchConfig(std::filesystem::path(workDir) / "throughput.db", serverThreads));
+        auto config = benchConfig(std::filesystem::path(workDir) / "throughput.db", serverThreads);
+        if (!gThroughputDb.empty()) config.databaseUrl = gThroughputDb;
+        TournamentServer server(config);
         const int port = server.start();
         std::vector<std::string> tickets;
         for (int i = 0; i < std::max(concurrency, 150); ++i)
