@@ -17,6 +17,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
 #include "game/obstacles/ObstacleManager.h"
+#include "game/pickups/PickupManager.h"
 #include "game/scene/MyScene.h"
 #include "game/tools/BotPlayer.h"
 #include "game/services/DeviceRating.h"
@@ -190,6 +191,12 @@ int main(int argc, char** argv) {
             out["activeObstacles"] = spawner->peakActive;
             out["spikeWaves"] = spawner->spikeWaves;
         }
+    nlohmann::json collected = nlohmann::json::object();
+    if (engine::GameObject* main = engine.find("Main"))
+        if (auto* pickups = main->getComponent<PickupManager>())
+            for (int k = 0; k < Pickup::kKinds; ++k)
+                collected[Pickup::name(static_cast<Pickup::EffectType>(k))] = pickups->collected[static_cast<std::size_t>(k)];
+    out["powerupsCollected"] = collected;
     out["seed"] = seed;
     nlohmann::json events = nlohmann::json::object();
     for (const auto& [name, count] : engine.eventCounts()) {

@@ -121,7 +121,8 @@ void ParticleSystem::emit(int count) {
         float a = baseAngle + unit(rng_) * settings.spreadDegrees * 0.5f;
         float speed = settings.startSpeed * (1.0f + unit(rng_) * settings.speedRandom);
         float life = settings.lifetime * (1.0f + unit(rng_) * settings.lifetimeRandom);
-        particles_.push_back({origin, rotate({0.0f, 1.0f}, a) * speed, 0.0f, std::max(life, 0.01f)});
+        Vec2 dir = rotate({0.0f, 1.0f}, a);
+        particles_.push_back({origin + dir * settings.shapeRadius, dir * speed, 0.0f, std::max(life, 0.01f)});
     }
 }
 
@@ -190,6 +191,7 @@ void buildRenderFrame(Engine& engine, RenderFrame& frame) {
         frame.camera.orthographicSize = cam->orthographicSize;
         frame.camera.minHalfWidth = cam->minHalfWidth;
         frame.camera.background = cam->backgroundColor;
+        frame.camera.motionBlur = cam->motionBlur;
     }
     for (const auto& obj : engine.objects()) {
         if (obj->isDestroyed() || !obj->activeInHierarchy()) continue;

@@ -85,6 +85,8 @@ public:
         float emissionRate = 0.0f;  // per second while playing
         int burstCount = 0;         // emitted at once by play()
         float spreadDegrees = 360.0f;  // cone around the object's up direction
+        // Particles start this far out along their direction; with a negative speed they converge.
+        float shapeRadius = 0.0f;
         Vec2 gravity{};
         float drag = 0.0f;
         bool loop = false;
@@ -134,6 +136,9 @@ public:
     float orthographicSize = 5.0f;
     float minHalfWidth = 0.0f;
     Color backgroundColor = Color::black();
+    // Weight of the previous frames blended into each new one (0: none). Renderers that cannot blend frames
+    // ignore it.
+    float motionBlur = 0.0f;
 
     static Camera* main(Engine& engine);
     // Pixel (origin top-left) -> world point for a screen of the given size.

@@ -18,6 +18,7 @@ struct CameraView {
     float orthographicSize = 5.0f;  // half of the view's height in world units
     float minHalfWidth = 0.0f;      // narrow screens widen the view so this much stays visible across
     Color background = Color::black();
+    float motionBlur = 0.0f;  // weight of the previous frames in the world layer (0: none)
 
     // Half extents of the visible world for a screen of the given aspect (width / height).
     Vec2 halfExtents(float aspect) const {

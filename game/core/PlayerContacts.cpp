@@ -8,8 +8,11 @@
 #include "game/obstacles/Obstacle.h"
 #include "game/obstacles/ObstacleShapes.h"
 #include "game/obstacles/PoolManager.h"
+#include "game/pickups/Blast.h"
 #include "game/pickups/ExplosionManager.h"
 #include "game/pickups/MarioMushroom.h"
+#include "game/pickups/Pickup.h"
+#include "game/pickups/ThunderboltEffect.h"
 #include "game/presentation/CameraLogic.h"
 #include "game/presentation/ExplosionSprite.h"
 #include "game/services/CloudVariables.h"
@@ -26,7 +29,10 @@ void Player::AddJump() {
 }
 
 void Player::addTinyBlast() {
-    // The small blast belongs to the daily tournament's blast power-up, which is not part of classic play.
+    if (!GameManager::playingDaily) return;
+    auto* blast = getComponent<Blast>();
+    if (blast == nullptr) blast = &gameObject().addComponent<Blast>();
+    blast->ApplySmallBlast();
 }
 
 void Player::stretch() {
@@ -56,8 +62,12 @@ void Player::survivedHit(bool whiteSide) {
     bool otherProtection = isBlasting || !droppedFromBlast || mushroomActive || blastedNoCollision || megaJumping;
     if (!whiteSide && thunderbolt > 1.1f && !otherProtection) {
         // The thunderbolt is used up by the hit it saved the player from.
-        thunderbolt = 1.0f;
-        normalizeTrail();
+        if (auto* bolt = getComponent<ThunderboltEffect>(); bolt != nullptr && bolt->enabled()) {
+            bolt->RemoveEffect();
+        } else {
+            thunderbolt = 1.0f;
+            normalizeTrail();
+        }
     }
     if (mushroomActive) {
         if (cameraLogic != nullptr) cameraLogic->shakeCamera(1.75f, 0.925f, false);
@@ -75,8 +85,11 @@ void Player::onTriggerEnter(engine::Collider& other) {
     jumpStartedFromObstacle = false;
     engine::GameObject& obj = other.gameObject();
     if (obj.tag() == "Pickup") {
-        // Pickups arrive with the power-up spawner; touching one never harms the ball.
-        pausePlayerMovement = false;
+        // Touching a pickup never harms the ball; a half-faded one is not collected yet.
+        if (Pickup* pickup = obj.getComponent<Pickup>(); pickup != nullptr && pickup->isReady()) {
+            pausePlayerMovement = false;
+            pickup->ApplyPickup();
+        }
         stretch();
         return;
     }

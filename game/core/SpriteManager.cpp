@@ -13,6 +13,12 @@ void SpriteManager::assignFrom(const engine::SpriteCatalogue& c) {
     SpikedCenterLarge = c.find("SpikedCenterLarge");
     MegaJump = c.find("MegaJump");
     filledStar = c.find("filledStar");
+    Magnet = c.find("Magnet");
+    Plus = c.find("Plus");
+    Thunderbolt = c.find("Thunderbolt");
+    Star = c.find("Star");
+    Explode = c.find("Explode");
+    BlackHole = c.find("BlackHole");
     SoundIconOn = c.find("SoundIconOn");
     SoundIconOff = c.find("SoundIconOff");
     MusicIconOn = c.find("MusicIconOn");

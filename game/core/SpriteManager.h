@@ -21,6 +21,13 @@ public:
     SpriteId SpikedCenterLarge = engine::kNoSprite;
     SpriteId MegaJump = engine::kNoSprite;
     SpriteId filledStar = engine::kNoSprite;
+    // Pickup icons.
+    SpriteId Magnet = engine::kNoSprite;
+    SpriteId Plus = engine::kNoSprite;
+    SpriteId Thunderbolt = engine::kNoSprite;
+    SpriteId Star = engine::kNoSprite;
+    SpriteId Explode = engine::kNoSprite;
+    SpriteId BlackHole = engine::kNoSprite;
     SpriteId SoundIconOn = engine::kNoSprite;
     SpriteId SoundIconOff = engine::kNoSprite;
     SpriteId MusicIconOn = engine::kNoSprite;

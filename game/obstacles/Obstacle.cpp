@@ -100,6 +100,7 @@ void Obstacle::spawn(const SpawnParam& p) {
     }
 
     suckedIn = forceColliderEnabled = playerDied = leftGravityField = velocityEffectedByGravity = readyForDelete = false;
+    gravityEffected = false;
     isColliderEnabled = isGrowing = active = true;
     allBlack = p.allBlack;
     velocityBeforePlayerDied = {};

@@ -51,6 +51,7 @@ public:
     float timeUntilExpires = -1.0f;
     float spawnPlayerAngleDiff = 0.0f;
     bool suckedIn = false;
+    bool gravityEffected = false;
     bool velocityEffectedByGravity = false;
     bool leftGravityField = false;
     bool playerDied = false;

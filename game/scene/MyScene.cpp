@@ -13,6 +13,12 @@
 #include "game/core/SwipeManager.h"
 #include "game/obstacles/ObstacleManager.h"
 #include "game/pickups/PickupManager.h"
+#include "game/pickups/BlackHoleEffect.h"
+#include "game/pickups/BlackHolePointsLogic.h"
+#include "game/pickups/ExplosionManager.h"
+#include "game/pickups/GravityEffect.h"
+#include "game/pickups/Pickup.h"
+#include "game/presentation/LightExplosion.h"
 #include "game/presentation/CameraLogic.h"
 #include "game/presentation/MotionBlur.h"
 #include "game/obstacles/InnerCircle.h"
@@ -255,6 +261,128 @@ void buildInterfaceBase(Engine& e, GameManager& gameManager) {
     gameManager.loadingDialog = &dialog;
 }
 
+// Pickups and power-ups ----------------------------------------------------------------------------------------
+// The pickup and light templates, the fields, particles and labels the power-ups drive, and the parts they
+// add to the ball.
+
+constexpr int kPickups = SortingLayers::order(SortingLayers::Pickups);
+
+GameObject& pickupTemplate(Engine& e, engine::Transform* parent) {
+    GameObject& o = e.createObject("Pickup", parent);
+    o.setTag("Pickup");
+    o.addComponent<engine::CircleCollider2D>().radius = 1.1f;
+    GameObject& icon = e.createObject("Icon", &o.transform());
+    addSprite(icon, e, "MegaJump", kPickups).size = {2.2f, 2.2f};
+    o.addComponent<Pickup>();
+    return o;
+}
+
+GameObject& radialGradientTemplate(Engine& e, engine::Transform* parent) {
+    GameObject& o = e.createObject("RadialGradient", parent);
+    addSprite(o, e, "RadialGradient", SortingLayers::order(SortingLayers::Lines, 10)).size = {14.0f, 14.0f};
+    o.addComponent<LightExplosion>();
+    return o;
+}
+
+engine::ParticleSystem& addParticles(GameObject& o, Engine& e, const char* sprite, Color color) {
+    auto& ps = o.addComponent<engine::ParticleSystem>();
+    ps.settings.sprite = e.sprites().find(sprite);
+    ps.settings.startColor = color;
+    ps.settings.endColor = color.withAlpha(0.0f);
+    ps.settings.sortingOrder = kEffects;
+    return ps;
+}
+
+void buildPowerups(Engine& e, PoolManager& pools) {
+    pools.PickupTemplate = pickupTemplate;
+    pools.RadialGradientTemplate = radialGradientTemplate;
+
+    GameObject& boom = e.createObject("Explosion");
+    auto& bps = addParticles(boom, e, "Particle", Palette::white);
+    bps.settings.startSpeed = 16.0f;
+    bps.settings.speedRandom = 0.6f;
+    bps.settings.startSize = 0.55f;
+    bps.settings.endColor = Palette::gold.withAlpha(0.0f);
+    bps.settings.seed = 11;
+    boom.addComponent<ExplosionManager>();
+
+    GameObject& mega = e.createObject("MegaJumpParticles");
+    auto& mps = addParticles(mega, e, "Spark", Palette::accent);
+    mps.settings.emissionRate = 70.0f;
+    mps.settings.loop = true;
+    mps.settings.lifetime = 0.45f;
+    mps.settings.startSpeed = 4.0f;
+    mps.settings.startSize = 0.5f;
+    mps.settings.seed = 12;
+
+    GameObject& magnetPs = e.createObject("MagnetParticles");
+    auto& gps = addParticles(magnetPs, e, "Particle", engine::Color::hex(0xff4d5e));
+    gps.settings.emissionRate = 45.0f;
+    gps.settings.loop = true;
+    gps.settings.lifetime = 0.5f;
+    gps.settings.lifetimeRandom = 0.0f;
+    gps.settings.shapeRadius = 6.0f;
+    gps.settings.startSpeed = -11.0f;
+    gps.settings.speedRandom = 0.1f;
+    gps.settings.startSize = 0.25f;
+    gps.settings.endSize = 0.35f;
+    gps.settings.seed = 13;
+
+    GameObject& field = e.createObject("GravityBoundingCircle");
+    field.addComponent<engine::CircleCollider2D>().radius = 12.0f;
+    addSprite(field, e, "MagnetField", kLines).size = {24.0f, 24.0f};
+    field.addComponent<GravityEffect>();
+    for (auto* c : field.getComponents<engine::Component>()) c->setEnabled(false);
+
+    GameObject& hole = e.createObject("BlackHoleBoundingCircle");
+    hole.addComponent<engine::CircleCollider2D>().radius = BlackHoleEffect::FIELD_RADIUS;
+    addSprite(hole, e, "BlackHoleField", kEffects - 1).size = {2.0f * BlackHoleEffect::FIELD_RADIUS, 2.0f * BlackHoleEffect::FIELD_RADIUS};
+    hole.addComponent<BlackHoleEffect>();
+    for (auto* c : hole.getComponents<engine::Component>()) c->setEnabled(false);
+
+    // The pull made visible: streaks that fall into the hole on real time, so they move during the slow motion.
+    GameObject& holePs = e.createObject("BlackHoleParticles");
+    auto& hps = addParticles(holePs, e, "Particle", engine::Color::hex(0xb9a8ff));
+    hps.settings.emissionRate = 260.0f;
+    hps.settings.loop = true;
+    hps.settings.lifetime = 0.5f;
+    hps.settings.lifetimeRandom = 0.0f;
+    hps.settings.shapeRadius = 18.0f;
+    hps.settings.startSpeed = -34.0f;
+    hps.settings.speedRandom = 0.05f;
+    hps.settings.startSize = 0.2f;
+    hps.settings.endSize = 0.55f;
+    hps.settings.endColor = Palette::black.withAlpha(0.6f);
+    hps.settings.useUnscaledTime = true;
+    hps.settings.seed = 14;
+
+    GameObject& points = e.createObject("BlackHolePoints");
+    auto& text = points.addComponent<engine::TextMesh>();
+    text.height = 0.5f;
+    text.bold = true;
+    text.sortingOrder = kWorldText;
+    points.addComponent<BlackHolePointsLogic>().text = &text;
+
+    // The ball's parts: spikes and hands while it is a mushroom, the outline otherwise, the spinner while
+    // the thunderbolt lasts.
+    Player& p = *e.find("Player")->getComponent<Player>();
+    engine::Transform& ball = p.transform();
+    auto part = [&](const char* name, const char* spriteName, int order, engine::Vec2 size, bool shown) {
+        GameObject& o = e.createObject(name, &ball);
+        addSprite(o, e, spriteName, order).size = size;
+        o.setActive(shown);
+        return &o;
+    };
+    p.spikesOutline = part("SpikesOutline", "PlayerSpikesOutline", kTrail + 1, {1.64f, 1.64f}, false);
+    p.spikes = part("Spikes", "PlayerSpikes", kTrail + 2, {1.5f, 1.5f}, false);
+    p.HandsAndFeet = part("HandsAndFeet", "HandsAndFeet", kPlayer - 1, {1.42f, 1.32f}, false);
+    p.playerOutline = part("PlayerOutline", "PlayerOutline", kPlayer + 1, {1.16f, 1.16f}, true);
+    p.outlineSpinner = part("OutlineSpinner", "OutlineSpinner", kPlayer + 2, {1.42f, 1.42f}, false);
+    // The spikes' outline appears and disappears with the spikes.
+    p.spikesOutline->transform().setParent(&p.spikes->transform(), false);
+    p.spikesOutline->setActive(true);
+}
+
 void buildMyScene(Engine& e) {
     registerGameSprites(e.sprites());
 
@@ -291,6 +419,7 @@ void buildMyScene(Engine& e) {
     main.addComponent<GameManager>();
     main.addComponent<ObstacleManager>();
     main.addComponent<PickupManager>();
+    buildPowerups(e, pools);
     buildInterfaceBase(e, *main.getComponent<GameManager>());
 
     // Created last so that every run-start subscriber has started before the run begins.

@@ -60,6 +60,8 @@ std::vector<ShapeLayer> note(Color c) {
 
 }  // namespace
 
+void registerPickupSprites(engine::SpriteCatalogue& cat);
+
 void registerGameSprites(engine::SpriteCatalogue& cat) {
     const Color W = Palette::white, B = Palette::black;
 
@@ -96,7 +98,16 @@ void registerGameSprites(engine::SpriteCatalogue& cat) {
                    {1.08f, 3.8f}));
     cat.add(sprite("tubeAllBlack", {layer(Primitive::Capsule, B, {1.08f, 3.8f})}, {1.08f, 3.8f}));
     cat.add(sprite("ExtraPointsMark", {layer(Primitive::Circle, Palette::gold), layer(Primitive::Circle, W, {0.55f, 0.55f})}));
-    cat.add(sprite("PatternQuad", {layer(Primitive::RoundRect, W, {1, 1}, {}, 0.0f)}));
+    {
+        // The invincibility backdrop: a faint wash crossed by diagonal stripes (the quad is scaled up to
+        // cover the whole play field, so the stripes are thin in sprite units).
+        std::vector<ShapeLayer> pattern{layer(Primitive::RoundRect, W.withAlpha(0.35f), {1, 1}, {}, 0.0f)};
+        for (int i = -47; i <= 47; ++i) {
+            float c = 0.015f * static_cast<float>(i);
+            pattern.push_back(rotated(layer(Primitive::RoundRect, W, {1.45f, 0.0075f}, {c * 0.7071f, -c * 0.7071f}, 0.0f), 45.0f));
+        }
+        cat.add(sprite("PatternQuad", std::move(pattern)));
+    }
     cat.add(sprite("Spike", {polygon({{-0.22f, -0.5f}, {0.22f, -0.5f}, {0, 0.5f}}, W)}));
     cat.add(sprite("ShortBlast", {layer(Primitive::Ring, W, {1, 1}, {}, 0.82f)}));
     {
@@ -131,7 +142,90 @@ void registerGameSprites(engine::SpriteCatalogue& cat) {
     cat.add(sprite("achievementIcon_android", {layer(Primitive::Circle, W, {0.7f, 0.7f}, {0, 0.1f}),
                                                layer(Primitive::Star, Palette::gold, {0.5f, 0.5f}, {0, 0.1f}, 0.45f),
                                                polygon({{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.32f, -0.48f}, {-0.32f, -0.48f}}, W)}));
+    registerPickupSprites(cat);
     cat.add(sprite("heartIcon", {layer(Primitive::Circle, Palette::warning, {0.54f, 0.54f}, {-0.22f, 0.14f}),
                                  layer(Primitive::Circle, Palette::warning, {0.54f, 0.54f}, {0.22f, 0.14f}),
                                  polygon({{-0.47f, 0.06f}, {0.47f, 0.06f}, {0, -0.45f}}, Palette::warning)}));
+}
+
+namespace {
+ShapeLayer arc(Color c, float size, float inner, float from, float to) {
+    ShapeLayer l = layer(Primitive::Arc, c, {size, size}, {}, inner);
+    l.angleStart = from;
+    l.angleEnd = to;
+    return l;
+}
+ShapeLayer star(Color c, float size, float inner, int points) {
+    ShapeLayer l = layer(Primitive::Star, c, {size, size}, {}, inner);
+    l.points = points;
+    return l;
+}
+}  // namespace
+
+// The seven pickup icons (coloured discs with a white or dark symbol, readable at a glance while they pulse
+// and spin), the coin, the combo square, the black hole's field, the explosion light, and the parts the
+// power-ups add to the ball.
+void registerPickupSprites(engine::SpriteCatalogue& cat) {
+    const Color W = Palette::white, ink = Palette::ink;
+    const Color red = Color::hex(0xff4d5e), green = Color::hex(0x4cd964), purple = Color::hex(0x8f7bff);
+    const Color orange = Color::hex(0xff8a3d), steel = Color::hex(0xc9cbe0);
+    const ShapeLayer rim = layer(Primitive::Circle, ink);
+
+    cat.add(sprite("Magnet", {rim, layer(Primitive::Circle, red, {0.9f, 0.9f}),
+                              arc(W, 0.58f, 0.42f, 90.0f, 270.0f),
+                              layer(Primitive::RoundRect, W, {0.168f, 0.2f}, {-0.206f, 0.08f}, 0.01f),
+                              layer(Primitive::RoundRect, W, {0.168f, 0.2f}, {0.206f, 0.08f}, 0.01f),
+                              layer(Primitive::RoundRect, steel, {0.168f, 0.1f}, {-0.206f, 0.22f}, 0.02f),
+                              layer(Primitive::RoundRect, steel, {0.168f, 0.1f}, {0.206f, 0.22f}, 0.02f)}));
+    cat.add(sprite("Plus", {rim, layer(Primitive::Circle, green, {0.9f, 0.9f}),
+                            layer(Primitive::RoundRect, W, {0.52f, 0.17f}, {}, 0.05f),
+                            layer(Primitive::RoundRect, W, {0.17f, 0.52f}, {}, 0.05f)}));
+    cat.add(sprite("Thunderbolt", {rim, layer(Primitive::Circle, Palette::gold, {0.9f, 0.9f}),
+                                   polygon({{0.14f, 0.4f}, {-0.18f, -0.05f}, {0.06f, -0.05f}}, ink),
+                                   polygon({{0.18f, 0.05f}, {-0.06f, 0.05f}, {-0.14f, -0.4f}}, ink)}));
+    cat.add(sprite("Star", {star(ink, 1.06f, 0.47f, 5), star(Palette::gold, 0.86f, 0.45f, 5),
+                            layer(Primitive::Circle, W.withAlpha(0.85f), {0.16f, 0.16f}, {0.0f, 0.02f})}));
+    cat.add(sprite("Explode", {star(ink, 1.06f, 0.62f, 12), star(orange, 0.94f, 0.6f, 12),
+                               star(Palette::gold, 0.6f, 0.55f, 12), layer(Primitive::Circle, W, {0.26f, 0.26f})}));
+    cat.add(sprite("BlackHole", {rim, layer(Primitive::Circle, purple, {0.9f, 0.9f}),
+                                 arc(ink, 0.8f, 0.8f, 0.0f, 150.0f), arc(ink, 0.66f, 0.76f, 120.0f, 270.0f),
+                                 arc(ink, 0.54f, 0.72f, 240.0f, 360.0f),
+                                 layer(Primitive::Circle, Palette::black, {0.36f, 0.36f})}));
+
+    cat.add(sprite("Coin", {layer(Primitive::Circle, ink), layer(Primitive::Circle, Palette::gold, {0.88f, 0.88f}),
+                            layer(Primitive::Ring, Color::hex(0xd9a514), {0.7f, 0.7f}, {}, 0.84f),
+                            layer(Primitive::RoundRect, Color::hex(0xd9a514), {0.12f, 0.38f}, {}, 0.05f)}));
+    cat.add(sprite("ComboSquare", {layer(Primitive::RoundRect, W, {1, 1}, {}, 0.16f),
+                                   layer(Primitive::RoundRect, ink, {0.72f, 0.72f}, {}, 0.1f)}));
+    {
+        // Soft light: stacked translucent discs, brightest at the centre.
+        std::vector<ShapeLayer> glow;
+        for (float s : {1.0f, 0.82f, 0.64f, 0.48f, 0.34f, 0.2f}) glow.push_back(layer(Primitive::Circle, W.withAlpha(0.1f), {s, s}));
+        cat.add(sprite("RadialGradient", std::move(glow)));
+    }
+    {
+        // The hole itself: a dark core inside swirling arms; its field's reach as a faint rim.
+        std::vector<ShapeLayer> hole{layer(Primitive::Ring, purple.withAlpha(0.35f), {1, 1}, {}, 0.985f)};
+        for (float s : {0.3f, 0.22f, 0.15f}) hole.push_back(layer(Primitive::Circle, Palette::black.withAlpha(0.35f), {s, s}));
+        hole.push_back(arc(purple.withAlpha(0.8f), 0.26f, 0.8f, 0.0f, 140.0f));
+        hole.push_back(arc(purple.withAlpha(0.6f), 0.2f, 0.75f, 120.0f, 260.0f));
+        hole.push_back(arc(purple.withAlpha(0.5f), 0.14f, 0.7f, 240.0f, 360.0f));
+        hole.push_back(layer(Primitive::Circle, Palette::black, {0.08f, 0.08f}));
+        cat.add(sprite("BlackHoleField", std::move(hole)));
+    }
+    cat.add(sprite("MagnetField", {layer(Primitive::Ring, red.withAlpha(0.45f), {1, 1}, {}, 0.975f),
+                                   layer(Primitive::Circle, red.withAlpha(0.06f), {0.975f, 0.975f})}));
+
+    // The ball's power-up parts (drawn around the ball, which is one unit across).
+    cat.add(sprite("PlayerOutline", {layer(Primitive::Ring, W.withAlpha(0.45f), {1.16f, 1.16f}, {}, 0.88f)}, {1.16f, 1.16f}));
+    cat.add(sprite("PlayerSpikes", {star(W, 1.5f, 0.62f, 10)}, {1.5f, 1.5f}));
+    cat.add(sprite("PlayerSpikesOutline", {star(ink, 1.64f, 0.6f, 10)}, {1.64f, 1.64f}));
+    cat.add(sprite("HandsAndFeet", {layer(Primitive::Circle, ink, {0.26f, 0.26f}, {-0.58f, 0.04f}),
+                                    layer(Primitive::Circle, ink, {0.26f, 0.26f}, {0.58f, 0.04f}),
+                                    layer(Primitive::Capsule, ink, {0.3f, 0.2f}, {-0.24f, -0.56f}),
+                                    layer(Primitive::Capsule, ink, {0.3f, 0.2f}, {0.24f, -0.56f})},
+                   {1.42f, 1.32f}));
+    cat.add(sprite("OutlineSpinner", {arc(Palette::gold, 1.42f, 0.86f, 0.0f, 110.0f),
+                                      arc(Palette::gold, 1.42f, 0.86f, 180.0f, 290.0f)},
+                   {1.42f, 1.42f}));
 }
