@@ -11,6 +11,7 @@
 #include "game/core/Player.h"
 #include "game/obstacles/Obstacle.h"
 #include "game/obstacles/PoolManager.h"
+#include "game/pickups/Pickup.h"
 
 namespace {
 
@@ -20,12 +21,13 @@ struct Target {
     float radius;
     bool black;
     bool tube;
+    bool pickup = false;
 };
 
 // Outcome of one path: when it first meets something, and what.
 struct Outcome {
     float time = 1e9f;
-    int kind = 0;  // 1 white hit, -1 black hit, -2 landing, 0 nothing within the horizon
+    int kind = 0;  // 2 pickup, 1 white hit, -1 black hit, -2 landing, 0 nothing within the horizon
 };
 
 Outcome simulate(const Player& p, bool hold, const std::vector<Target>& targets, float horizon) {
@@ -55,6 +57,10 @@ Outcome simulate(const Player& p, bool hold, const std::vector<Target>& targets,
             float reach = tg.radius + ballRadius;
             if ((ball - at).lengthSquared() > reach * reach) continue;
             out.time = t;
+            if (tg.pickup) {
+                out.kind = 2;
+                return out;
+            }
             // A black obstacle is safe from below while rising, or on its centre-facing half.
             bool safe = !tg.tube && (jv > 0.0f || engine::dot(ball - at, at) < 0.0f);
             out.kind = (tg.black && !safe) ? -1 : 1;
@@ -66,6 +72,7 @@ Outcome simulate(const Player& p, bool hold, const std::vector<Target>& targets,
 
 float value(const Outcome& o) {
     switch (o.kind) {
+    case 2: return 12.0f - o.time;   // a pickup: a kick and a power-up, worth a detour
     case 1: return 10.0f - o.time;   // a white hit, the sooner the better
     case 0: return 0.0f;             // nothing yet: keep flying
     case -2: return -10.0f + o.time;  // landing: later is better
@@ -81,6 +88,7 @@ bool BotPlayer::decide(engine::Engine& engine) {
         engine::GameObject* po = engine.find("Player");
         player_ = po != nullptr ? po->getComponent<Player>() : nullptr;
         pool_ = nullptr;
+        pickupPool_ = nullptr;
     }
     Player* p = player_;
     if (p == nullptr || p->isDead() || GameManager::inMainMenu()) return false;
@@ -111,6 +119,22 @@ bool BotPlayer::decide(engine::Engine& engine) {
             bool tube = ob->currentType == SpawnParam::ObstacleType::TUBE;
             engine::Vec2 v = ob->rb != nullptr && !ob->isGrowing ? ob->rb->velocity() : ob->velocity.xy();
             targets.push_back({pos, v, tube ? s * 1.2f : s * 0.5f, ob->isSuperBlack, tube});
+        }
+        if (PoolManager::pickupPool) {
+            if (pickupPool_ != PoolManager::pickupPool.get()) {
+                pickupPool_ = PoolManager::pickupPool.get();
+                pickups_.clear();
+                for (engine::GameObject* o : PoolManager::pickupPool->all())
+                    if (const Pickup* pk = o->getComponent<Pickup>()) pickups_.push_back(pk);
+            }
+            for (const Pickup* pk : pickups_) {
+                const engine::GameObject* o = &pk->gameObject();
+                // Only one that will be collectable by the time the ball gets there.
+                if (!o->activeInHierarchy() || pk->alpha < 0.3f) continue;
+                engine::Vec2 pos = o->transform().position().xy();
+                if ((pos - ball).lengthSquared() > 900.0f || pos.length() > ceiling) continue;
+                targets.push_back({pos, {}, 1.0f, false, false, true});
+            }
         }
     }
     Outcome hold = simulate(*p, true, targets, lookAheadSeconds);

@@ -21,6 +21,8 @@ private:
     long long decidedFrame_ = -10;
     std::vector<const class Obstacle*> obstacles_;  // of the current pool
     const void* pool_ = nullptr;
+    std::vector<const class Pickup*> pickups_;  // of the current pickup pool
+    const void* pickupPool_ = nullptr;
     class Player* player_ = nullptr;
     int sceneLoads_ = -1;
 };

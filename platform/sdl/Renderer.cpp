@@ -116,7 +116,7 @@ Renderer::Renderer(SDL_Renderer* renderer)
     : renderer_(renderer), fonts_(std::make_unique<FontLibrary>()),
       text_(std::make_unique<TextCache>(renderer, *fonts_)) {}
 
-Renderer::~Renderer() = default;
+Renderer::~Renderer() { releaseBlurTextures(); }
 
 Renderer::SpriteCache& Renderer::cacheFor(engine::SpriteId id, const engine::Sprite& sprite) {
     auto index = static_cast<std::size_t>(id);
@@ -153,6 +153,12 @@ void Renderer::draw(const engine::RenderFrame& frame, const engine::SpriteCatalo
     width_ = static_cast<float>(w);
     height_ = static_cast<float>(h);
 
+    // Motion blur draws the world into a texture of its own and blends that over the frames before it;
+    // the interface is drawn on top afterwards, sharp.
+    SDL_Texture* output = SDL_GetRenderTarget(renderer_);
+    const bool blur = frame.camera.motionBlur > 0.0f && beginBlurredWorld(w, h);
+    if (!blur) historyValid_ = false;
+
     SDL_Color bg = toSdl(frame.camera.background);
     SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
     SDL_RenderClear(renderer_);
@@ -164,7 +170,14 @@ void Renderer::draw(const engine::RenderFrame& frame, const engine::SpriteCatalo
     indices_.clear();
     currentClip_ = -1;
     SDL_RenderSetClipRect(renderer_, nullptr);
+    bool worldDone = !blur;
     for (const engine::DrawItem& item : frame.items) {
+        if (!worldDone && item.space != engine::Space::World) {
+            applyClip(-1, frame);
+            flush();
+            endBlurredWorld(output, frame.camera.motionBlur);
+            worldDone = true;
+        }
         applyClip(item.clip, frame);
         const Affine2& view = item.space == engine::Space::World ? worldView : screenView;
         switch (item.kind) {
@@ -184,6 +197,49 @@ void Renderer::draw(const engine::RenderFrame& frame, const engine::SpriteCatalo
     }
     applyClip(-1, frame);
     flush();
+    if (!worldDone) endBlurredWorld(output, frame.camera.motionBlur);
+}
+
+bool Renderer::beginBlurredWorld(int w, int h) {
+    if (!SDL_RenderTargetSupported(renderer_)) return false;
+    if (!worldTexture_ || blurWidth_ != w || blurHeight_ != h) {
+        releaseBlurTextures();
+        worldTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        historyTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!worldTexture_ || !historyTexture_) {
+            engine::log::warn(kTag, "no motion blur: cannot make its textures: {}", SDL_GetError());
+            releaseBlurTextures();
+            return false;
+        }
+        blurWidth_ = w;
+        blurHeight_ = h;
+        historyValid_ = false;
+    }
+    return SDL_SetRenderTarget(renderer_, worldTexture_) == 0;
+}
+
+void Renderer::endBlurredWorld(SDL_Texture* output, float weight) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderTarget(renderer_, historyTexture_);
+    // The history keeps the blend of the earlier frames; the new one goes over it with the rest of the weight.
+    float fresh = historyValid_ ? 1.0f - engine::clamp01(weight) : 1.0f;
+    SDL_SetTextureBlendMode(worldTexture_, historyValid_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(worldTexture_, toByte(fresh));
+    SDL_RenderCopy(renderer_, worldTexture_, nullptr, nullptr);
+    historyValid_ = true;
+    SDL_SetRenderTarget(renderer_, output);
+    SDL_SetTextureBlendMode(historyTexture_, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, historyTexture_, nullptr, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    currentClip_ = -1;
+}
+
+void Renderer::releaseBlurTextures() {
+    if (worldTexture_) SDL_DestroyTexture(worldTexture_);
+    if (historyTexture_) SDL_DestroyTexture(historyTexture_);
+    worldTexture_ = historyTexture_ = nullptr;
+    blurWidth_ = blurHeight_ = 0;
+    historyValid_ = false;
 }
 
 void Renderer::flush() {

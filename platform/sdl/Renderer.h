@@ -84,6 +84,11 @@ private:
     void emitMesh(const LayerMesh& mesh, const engine::Affine2& m, engine::Color tint, float halfThicknessUnits);
     void applyClip(std::int32_t clip, const engine::RenderFrame& frame);
     void flush();
+    // Motion blur: the world layer goes to a texture first (false: not possible, draw directly), then is
+    // blended into the history of earlier frames, which is copied to the output.
+    bool beginBlurredWorld(int w, int h);
+    void endBlurredWorld(SDL_Texture* output, float weight);
+    void releaseBlurTextures();
 
     SDL_Renderer* renderer_;
     std::unique_ptr<FontLibrary> fonts_;
@@ -112,6 +117,10 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     Stats stats_;
+    SDL_Texture* worldTexture_ = nullptr;
+    SDL_Texture* historyTexture_ = nullptr;
+    int blurWidth_ = 0, blurHeight_ = 0;
+    bool historyValid_ = false;  // the history holds the last blurred frame
     bool recording_ = false;
     std::vector<Command> recorded_;
 };
