@@ -6,20 +6,31 @@
 #include "engine/core/Engine.h"
 
 bool isOnScreen(engine::Engine& engine, engine::Vec2 center, float radius) {
-    // Asked by every obstacle every frame: remember the camera instead of searching the scene each time.
+    // Asked by every obstacle every frame: the camera is remembered, and its view worked out once a frame.
     static engine::WeakRef<engine::Camera> cached;
+    static const engine::Engine* viewEngine = nullptr;
+    static long long viewFrame = -1;
+    static engine::Vec2 viewCentre{}, viewHalf{};
     if (!cached) {
         engine::Camera* found = engine::Camera::main(engine);
         cached = found != nullptr ? found->weakAs<engine::Camera>() : engine::WeakRef<engine::Camera>{};
+        viewFrame = -1;
     }
     engine::Camera* cam = cached.get();
     if (cam == nullptr) return true;
-    engine::CameraView view;
-    view.position = cam->transform().position().xy();
-    view.orthographicSize = cam->orthographicSize;
-    view.minHalfWidth = cam->minHalfWidth;
-    engine::Vec2 screen = engine.input().screenSize();
-    engine::Vec2 half = view.halfExtents(screen.y > 0 ? screen.x / screen.y : 1.0f);
-    return std::fabs(center.x - view.position.x) <= half.x + radius &&
-           std::fabs(center.y - view.position.y) <= half.y + radius;
+    // The camera is created first and so moves before the objects that ask; the view read at the first ask
+    // of a frame holds for the rest of it.
+    if (viewEngine != &engine || viewFrame != engine.time().frameCount) {
+        engine::CameraView view;
+        view.position = cam->transform().position().xy();
+        view.orthographicSize = cam->orthographicSize;
+        view.minHalfWidth = cam->minHalfWidth;
+        engine::Vec2 screen = engine.input().screenSize();
+        viewCentre = view.position;
+        viewHalf = view.halfExtents(screen.y > 0 ? screen.x / screen.y : 1.0f);
+        viewEngine = &engine;
+        viewFrame = engine.time().frameCount;
+    }
+    return std::fabs(center.x - viewCentre.x) <= viewHalf.x + radius &&
+           std::fabs(center.y - viewCentre.y) <= viewHalf.y + radius;
 }
