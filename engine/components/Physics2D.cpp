@@ -225,7 +225,8 @@ void PhysicsBridge::sync() {
     }
     // Transforms are the truth for anything game code moved since the last write-back.
     for (BodyEntry& e : bodies_) {
-        if (e.object == nullptr || !e.life || !e.life->alive) continue;
+        // Inactive objects collide with nothing; they are synced when they come back.
+        if (e.object == nullptr || !e.life || !e.life->alive || !e.object->activeInHierarchy()) continue;
         Transform& t = e.object->transform();
         Vec2 p = xy(t.position());
         float a = t.rotation();
@@ -247,7 +248,9 @@ void PhysicsBridge::step(float dt) {
     sync();
     world_.step(dt);
     for (BodyEntry& e : bodies_) {
-        if (e.object == nullptr || e.type == physics::BodyType::Static || !e.life || !e.life->alive) continue;
+        if (e.object == nullptr || e.type == physics::BodyType::Static || !e.life || !e.life->alive ||
+            !e.object->activeInHierarchy())
+            continue;
         Vec2 p = world_.position(e.body);
         float a = world_.angle(e.body);
         if (p == e.lastPosition && a == e.lastAngle) continue;

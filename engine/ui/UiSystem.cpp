@@ -352,6 +352,17 @@ void processPointer(Engine& engine) {
     const Input& input = engine.input();
     const std::vector<TouchPoint>& touches = input.snapshot().touches;
     const float realDt = engine.time().unscaledDeltaTime;
+    // With no finger down and none held from before there is nothing to hit-test: skip the layouts.
+    bool anyHeld = false;
+    for (Canvas* c : pending) anyHeld = anyHeld || PointerAccess::pointer(*c).active;
+    if (touches.empty() && !anyHeld) {
+        for (Canvas* c : pending) {
+            PointerAccess::seen(*c).clear();
+            PointerAccess::seenValid(*c) = true;
+            PointerAccess::processedFrame(*c) = frame;
+        }
+        return;
+    }
     std::vector<Layout> layouts;
     layouts.reserve(pending.size());
     for (Canvas* c : pending)
