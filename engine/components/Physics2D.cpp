@@ -198,6 +198,7 @@ void PhysicsBridge::sync() {
             BodyEntry& body = ensureBody(c->gameObject());
             physics::ColliderDef def = c->definition();
             def.tag = c->tagBits;
+            def.pairsWith = c->pairsWith;
             def.userData = i;
             def.enabled = true;
             c->id_ = world_.createCollider(body.body, def);
@@ -272,10 +273,17 @@ void PhysicsBridge::deliver(std::span<const physics::ContactEvent> events, int k
         Collider* a = ev.destroyedA ? nullptr : colliderFor(ev.userDataA);
         Collider* b = ev.destroyedB ? nullptr : colliderFor(ev.userDataB);
         if (a == nullptr || b == nullptr) continue;
-        if (!a->attachedRigidbody() && !b->attachedRigidbody()) continue;
-        auto send = [kind](Collider& self, Collider& other) {
+        // A pair counts only when one side moves as a rigid body (a collider alone gets a static body).
+        if (world_.bodyType(world_.bodyOf(ev.a)) == physics::BodyType::Static &&
+            world_.bodyType(world_.bodyOf(ev.b)) == physics::BodyType::Static && !a->attachedRigidbody() &&
+            !b->attachedRigidbody())
+            continue;
+        const std::uint8_t bit = kind == kEnter ? Component::kTriggerEnter
+                                 : kind == kStay ? Component::kTriggerStay
+                                                 : Component::kTriggerExit;
+        auto send = [kind, bit](Collider& self, Collider& other) {
             GameObject& obj = self.gameObject();
-            if (obj.isDestroyed() || other.isDestroyed()) return;
+            if (obj.isDestroyed() || other.isDestroyed() || (obj.triggerHooks() & bit) == 0) return;
             // Index loop: a handler may add components to its own object.
             for (std::size_t i = 0; i < obj.components().size(); ++i) {
                 Component* comp = obj.components()[i].get();

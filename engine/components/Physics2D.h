@@ -50,6 +50,7 @@ public:
     ~Collider() override;
     Vec2 offset{};
     std::uint32_t tagBits = 1;  // matched by overlap queries' masks
+    std::uint32_t pairsWith = physics::kAllTags;  // the tags of colliders this one reports contacts with
 
     // The shape as placed in the world now (for gizmos and tests).
     physics::WorldShape worldShape() const;

@@ -83,13 +83,25 @@ public:
     void stopAllCoroutines();
 
     // Which per-frame hooks a component class overrides; the frame loop only visits those.
-    enum Hook : std::uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4, kAllHooks = 7 };
+    enum Hook : std::uint8_t {
+        kUpdate = 1,
+        kLateUpdate = 2,
+        kFixedUpdate = 4,
+        kTriggerEnter = 8,
+        kTriggerStay = 16,
+        kTriggerExit = 32,
+        kAllHooks = 63
+    };
     template <typename T>
     static constexpr std::uint8_t hooksOf() {
         std::uint8_t m = 0;
         if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) m |= kUpdate;
         if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) m |= kLateUpdate;
         if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) m |= kFixedUpdate;
+        using Trigger = void (Component::*)(Collider&);
+        if constexpr (!std::is_same_v<decltype(&T::onTriggerEnter), Trigger>) m |= kTriggerEnter;
+        if constexpr (!std::is_same_v<decltype(&T::onTriggerStay), Trigger>) m |= kTriggerStay;
+        if constexpr (!std::is_same_v<decltype(&T::onTriggerExit), Trigger>) m |= kTriggerExit;
         return m;
     }
 

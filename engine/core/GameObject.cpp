@@ -12,6 +12,7 @@ GameObject::~GameObject() { life_->alive = false; }
 void GameObject::attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.object_ = this;
+    triggerHooks_ |= c.hooks_ & (Component::kTriggerEnter | Component::kTriggerStay | Component::kTriggerExit);
     components_.push_back(std::move(component));
     engine_->registerHooks(c);
     wake(c);

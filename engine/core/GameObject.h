@@ -76,6 +76,8 @@ public:
         return out;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Union of the trigger hooks its components override (contacts skip objects that want none).
+    std::uint8_t triggerHooks() const { return triggerHooks_; }
 
     // Lifetime ---------------------------------------------------------------------------------------------
     bool isDestroyed() const { return destroyed_; }
@@ -100,6 +102,7 @@ private:
     Transform transform_;
     bool activeSelf_ = true;
     bool hierarchyActive_ = true;
+    std::uint8_t triggerHooks_ = 0;
     bool destroyed_ = false;
     bool persistent_ = false;
     std::uint64_t serial_ = 0;  // creation order, for stable iteration

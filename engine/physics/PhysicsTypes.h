@@ -65,6 +65,10 @@ struct ColliderDef {
     float angle = 0.0f;           // Box and Polygon: own rotation in degrees about the offset
     bool enabled = true;
     uint32_t tag = 0; // bits matched against a query's tag mask
+    // Tags this collider pairs with: two colliders pair only when each accepts the other's tag
+    // (kAllTags, the default, accepts every collider). Lets many mutually indifferent colliders skip the
+    // narrow phase.
+    uint32_t pairsWith = 0xffffffffu;
     uint64_t userData = 0;
 
     static ColliderDef circle(float radius, Vec2 offset = {});

@@ -309,6 +309,7 @@ ColliderId World::createCollider(BodyId bodyId, const ColliderDef& def) {
     c.offset = def.offset;
     c.angle = def.angle;
     c.tag = def.tag;
+    c.pairsWith = def.pairsWith;
     c.userData = def.userData;
     c.shapeDirty = true;
     body->colliders.push_back(index);

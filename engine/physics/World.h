@@ -142,6 +142,7 @@ class World {
         Vec2 offset;
         float angle = 0.0f;
         uint32_t tag = 0;
+        uint32_t pairsWith = 0xffffffffu;
         uint64_t userData = 0;
         // Cached placement; stale when the body's poseVersion moved on or `shapeDirty` is set.
         mutable WorldShape world;

@@ -128,7 +128,12 @@ void World::findOverlappingPairs(std::vector<Pair>& out) {
             const Proxy& q = proxies_[j];
             // Non-short-circuit: these mostly fail, and unpredictably.
             if (!((p.body != q.body) & (q.crossMin <= p.crossMax) & (p.crossMin <= q.crossMax))) continue;
-            if (!overlaps(colliders_[p.collider].world, colliders_[q.collider].world)) continue;
+            const Collider& cp = colliders_[p.collider];
+            const Collider& cq = colliders_[q.collider];
+            if ((cp.pairsWith != kAllTags && (cp.pairsWith & cq.tag) == 0) ||
+                (cq.pairsWith != kAllTags && (cq.pairsWith & cp.tag) == 0))
+                continue;
+            if (!overlaps(cp.world, cq.world)) continue;
             uint32_t lo = std::min(p.collider, q.collider), hi = std::max(p.collider, q.collider);
             const Collider& a = colliders_[lo];
             const Collider& b = colliders_[hi];

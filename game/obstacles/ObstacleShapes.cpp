@@ -24,6 +24,7 @@ void ObstacleShape::onEnable() {
     if (collider_ == nullptr) {
         collider_ = &makeCollider();
         collider_->tagBits = kObstacleLayer;
+        collider_->pairsWith = ~kObstacleLayer;  // nothing on an obstacle listens to other obstacles
     }
 }
 
