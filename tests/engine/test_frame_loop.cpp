@@ -148,4 +148,28 @@ TEST(FrameLoop, PhysicsContactsReachComponentsOfBothObjects) {
     EXPECT_EQ(tb.exits, 1);  // both sides hear that the overlap ended
 }
 
+TEST(FrameLoop, CollidersPairOnlyWithTheTagsTheyAccept) {
+    engine::Engine e;
+    struct Toucher : engine::Component {
+        int enters = 0;
+        void onTriggerEnter(engine::Collider&) override { ++enters; }
+    };
+    auto make = [&](const char* name, std::uint32_t tag, std::uint32_t pairsWith) -> Toucher& {
+        auto& o = e.createObject(name);
+        o.addComponent<engine::Rigidbody2D>();
+        auto& c = o.addComponent<engine::CircleCollider2D>();
+        c.tagBits = tag;
+        c.pairsWith = pairsWith;
+        return o.addComponent<Toucher>();
+    };
+    // Two "obstacles" that ignore each other, and a "player" that both accept.
+    Toucher& a = make("a", 2, ~2u);
+    Toucher& b = make("b", 2, ~2u);
+    Toucher& player = make("player", 1, engine::physics::kAllTags);
+    e.step(0.02f);
+    EXPECT_EQ(a.enters, 1);
+    EXPECT_EQ(b.enters, 1);
+    EXPECT_EQ(player.enters, 2);
+}
+
 }  // namespace
