@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
     bool autoplay = false;
     std::string lang;
     app.add_option("--data-dir", dataDir, "Folder for preferences and records (default: $XDG_DATA_HOME/hoplark)");
-    app.add_option("--mode", mode, "Start a run of this mode at once")->check(CLI::IsMember({"classic"}));
+    CLI::Option* modeOption =
+        app.add_option("--mode", mode, "Start a run of this mode at once instead of opening on the menu")
+            ->check(CLI::IsMember({"classic"}));
     app.add_option("--size", size, "Window size as WIDTHxHEIGHT (default 540x960, portrait)");
     app.add_flag("--fullscreen", fullscreen, "Fill the screen");
     app.add_option("--screenshot", screenshot,
@@ -142,7 +144,7 @@ int main(int argc, char** argv) {
     engine::Engine engine;
     GameOptions options;
     options.dataDir = data;
-    options.startClassicRun = true;  // until there is a menu, the game opens on a classic run
+    options.startClassicRun = modeOption->count() > 0;  // else the game opens on the main menu
     bootGame(engine, options);
 
     engine::RenderFrame frame;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/CirclePath.h"
 #include "game/core/GameManager.h"
 #include "game/core/JumpPickup.h"
@@ -152,7 +153,8 @@ void Player::update() {
 
 void Player::orbitStep(float dt) {
     if (!isBlasting) {
-        bool touching = input().anyTouch();
+        // A finger on a button is the interface's, not a finger on the game.
+        bool touching = engine::ui::gameTouchCount(engine()) > 0;
         playerAngleAccel = touching ? ANGLE_ACCEL : 0.0f;
         playerAngleVel = std::clamp(playerAngleVel, -MAX_PLAYER_VEL, MAX_PLAYER_VEL);
         if (!touching) playerAngleVel *= std::pow(0.88f, 60.0f * dt);

@@ -116,8 +116,6 @@ public:
     bool jumpStartedFromObstacle = false;
     int comboMultiplier = 0;
     int jumpCombo = 1;
-    // How long after the run ends the scene reloads (until the game-over screen takes over).
-    float restartDelay = 1.5f;
     // Why the last death happened: "landed", "black obstacle" or "spike" (reports and tests).
     std::string deathCause;
     // Survived contacts with black obstacles and smashed white ones in this run (reports).
@@ -188,7 +186,6 @@ private:
     void orbitStep(float dt);
     void completeLoop();
     void updateFarthestDistance(float d);
-    engine::Routine restartAfterDeath();
 
     JumpPickup* jump_ = nullptr;
     engine::Camera* cameraObj = nullptr;

@@ -204,15 +204,9 @@ void Player::OnPlayerDied(const PlayerDiedEvent& e) {
     } else if (e.possibleRevival) {
         return;  // the offer is showing
     }
-    if (e.choseSkull || !e.possibleRevival) {
+    // The game-over screen takes it from here: its restart reloads the scene.
+    if (e.choseSkull || !e.possibleRevival)
         for (auto& callback : std::vector<std::function<void()>>(Died)) callback();
-        startCoroutine(restartAfterDeath());
-    }
-}
-
-engine::Routine Player::restartAfterDeath() {
-    co_await engine::seconds(restartDelay);
-    GameManager::Load();
 }
 
 void Player::OnEarnedExtraLife(const EarnedExtraLife&) {

@@ -28,6 +28,7 @@
 #include "game/obstacles/PoolManager.h"
 #include "game/obstacles/Spike.h"
 #include "game/presentation/ExplosionSprite.h"
+#include "game/scene/InterfaceScene.h"
 #include "game/scene/SortingLayers.h"
 #include "game/scene/Sprites.h"
 #include "game/services/CloudSaveManager.h"
@@ -237,14 +238,16 @@ void buildEffects(Engine& e) {
     inv.setActive(false);
 }
 
-// The interface the screens build on: the localisation manager (one for the app's life), the canvas, and
-// the loading dialog that pops in and reloads the scene.
-void buildInterfaceBase(Engine& e, GameManager& gameManager) {
-    namespace ui = engine::ui;
+// The interface the screens build on: the localisation manager (one for the app's life) and the canvas.
+engine::ui::Canvas& buildInterfaceBase(Engine& e) {
     if (LocalizationManager::instanceRef == nullptr)
         e.createObject("LocalizationManager").addComponent<LocalizationManager>();
+    return engine::ui::createCanvas(e, "Canvas");
+}
 
-    ui::Canvas& canvas = ui::createCanvas(e, "Canvas");
+// The loading dialog that pops in and reloads the scene; built after the screens so that it covers them.
+void buildLoadingDialog(Engine& e, engine::ui::Canvas& canvas, GameManager& gameManager) {
+    namespace ui = engine::ui;
     ui::Image& card = ui::createPanel(e, "LoadingDialog", canvas.transform(), Palette::white, 48.0f);
     card.getComponent<ui::RectTransform>()->size(640.0f, 240.0f);
     ui::Label& text = ui::createLabel(e, "Text", card.transform(), "", 72.0f);
@@ -385,6 +388,7 @@ void buildPowerups(Engine& e, PoolManager& pools) {
 
 void buildMyScene(Engine& e) {
     registerGameSprites(e.sprites());
+    registerInterfaceSprites(e.sprites());
 
     CloudSaveManager::ensureCreated(e);
 
@@ -416,15 +420,22 @@ void buildMyScene(Engine& e) {
     pools.ObstacleExplosionTemplate = obstacleExplosionTemplate;
     pools.ExtraPointCircleTemplate = extraPointCircleTemplate;
     pools.SpikeTemplate = spikeTemplate;
+    pools.PointsTemplate = pointsTemplate;
     main.addComponent<GameManager>();
     main.addComponent<ObstacleManager>();
     main.addComponent<PickupManager>();
     buildPowerups(e, pools);
-    buildInterfaceBase(e, *main.getComponent<GameManager>());
 
-    // Created last so that every run-start subscriber has started before the run begins.
-    GameObject& menu = e.createObject("MainMenu");
-    menu.addComponent<MainMenuLogic>();
+    // Screens, back to front.
+    engine::ui::Canvas& canvas = buildInterfaceBase(e);
+    buildInGameDisplay(e, canvas);
+    GameObject& menu = buildMainMenu(e, canvas);
+    buildGameOverScreen(e, canvas);
+    buildPauseAndSettings(e, canvas);
+    buildLoadingDialog(e, canvas, *main.getComponent<GameManager>());
+
+    // Added last so that every run-start subscriber has started before the run begins.
+    addMainMenuLogic(e, menu);
 }
 
 }  // namespace
@@ -433,6 +444,8 @@ void registerGameScenes(Engine& engine) { engine.registerScene("MyScene", buildM
 
 void bootGame(Engine& engine, const GameOptions& options) {
     GameManager::resetStatics();
+    // No guided first run exists yet: a new player plays (and keeps records) as one who has done it.
+    GameManager::tutorialMode = false;
     Player::resetStatics();
     Obstacle::resetStatics();
     CloudSaveManager::resetStatics();
@@ -441,6 +454,7 @@ void bootGame(Engine& engine, const GameOptions& options) {
     GameRandom::seed(options.classicSeed != 0 ? options.classicSeed
                                               : static_cast<unsigned>(std::random_device{}()));
     SwipeManager::Instance = nullptr;
+    MainMenuLogic::resetStatics();
     MainMenuLogic::gameHasRestarted = options.startClassicRun;
     if (!options.dataDir.empty()) {
         engine.setPrefs(std::make_unique<engine::Prefs>(

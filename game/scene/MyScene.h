@@ -10,7 +10,7 @@ class Engine;
 // How one game process is set up: where its files are and how it starts.
 struct GameOptions {
     std::filesystem::path dataDir;  // empty: keep everything in memory
-    bool startClassicRun = true;    // the first load of "MyScene" starts a classic run at once
+    bool startClassicRun = false;   // the first load of "MyScene" starts a classic run at once (else: the menu)
     unsigned classicSeed = 0;       // 0: a seed from the clock
 };
 

@@ -117,12 +117,13 @@ TEST_F(PlayerMotion, FallingOntoTheRingEndsTheRunAfterTheGraceTime) {
     EXPECT_EQ(engine->eventCounts()["GameEventType::PlayerDiedEvent"], 1);
 }
 
-TEST_F(PlayerMotion, ALandedRunRestartsByReloadingTheScene) {
+TEST_F(PlayerMotion, ALandedRunEndsOnTheGameOverScreenAndStaysThere) {
     boot();
     int loads = engine->sceneLoadCount();
-    run(6.0f, 1.0f / 60);  // lands after about 1.8 s, then the scene reloads
-    EXPECT_GT(engine->sceneLoadCount(), loads);
-    EXPECT_FALSE(GameManager::inMainMenu());  // the reloaded scene started a new run at once
+    run(6.0f, 1.0f / 60);  // lands after about 1.8 s; the game-over screen opens, its restart reloads
+    EXPECT_TRUE(player().isDead());
+    EXPECT_EQ(engine->sceneLoadCount(), loads);
+    EXPECT_NE(engine->find("GameOverScreen"), nullptr);
 }
 
 TEST_F(PlayerMotion, JumpsChainIntoCombosAndExtraJumpsAreCapped) {

@@ -1,0 +1,34 @@
+#pragma once
+
+namespace engine {
+class Engine;
+class GameObject;
+class SpriteCatalogue;
+class Transform;
+namespace ui {
+class Canvas;
+}
+} // namespace engine
+
+// The screens of the game scene, each built in its own function under the scene's canvas. The designs are
+// made for a 1080 x 1920 reference canvas; every element is anchored so that it stays inside the smallest
+// canvas the scaling makes (1080 x 1920), and the screen-class adjustments of the components only use the
+// room that taller or wider screens add.
+
+// The icons of the interface (pause, home, restart, gear, share, spinner), added to the sprite catalogue.
+void registerInterfaceSprites(engine::SpriteCatalogue& catalogue);
+
+// The in-game display: score, multiplier and phase banners, daily stars, the pause button, and the world
+// space holders of the floating points and combo captions.
+void buildInGameDisplay(engine::Engine& e, engine::ui::Canvas& canvas);
+// The pause dialog and the settings panel.
+void buildPauseAndSettings(engine::Engine& e, engine::ui::Canvas& canvas);
+// The game-over screen.
+void buildGameOverScreen(engine::Engine& e, engine::ui::Canvas& canvas);
+// The main menu's objects under a "MainMenu" root, which gets its MainMenuLogic from addMainMenuLogic() once
+// everything else of the scene exists (its start may begin the run at once).
+engine::GameObject& buildMainMenu(engine::Engine& e, engine::ui::Canvas& canvas);
+void addMainMenuLogic(engine::Engine& e, engine::GameObject& menuRoot);
+
+// The world-space label handed out by the points pool.
+engine::GameObject& pointsTemplate(engine::Engine& e, engine::Transform* parent);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "game/core/GameEvents.h"
+
+namespace engine::ui {
+class Button;
+class Image;
+class Label;
+} // namespace engine::ui
+
+class Player;
+
+// Shows the in-game pause button only while a run is live.
+class PauseButtonLogic : public engine::Component {
+  public:
+    void awake() override;
+};
+
+// Freezes the game behind the pause dialog (pause button, back key, focus loss) and resumes it or quits to
+// the menu. Lives on the dialog, whose animation runs on real time while the game is frozen.
+class PauseMenuLogic : public engine::Component {
+  public:
+    bool isEnabled = false; // the game is paused by this dialog
+    engine::GameObject* settingsButton = nullptr;
+    Player* player = nullptr;
+
+    void OnPausedButtonPressed();
+    void OnContinue();
+    void OnQuit();
+
+    void awake() override;
+
+  private:
+    bool playing();
+    void OnBackButtonPressed();
+    void OnAppLostFocus();
+};
+
+// The settings panel, reached from the main menu and from the pause dialog.
+class SettingsMenuLogic : public engine::Component {
+  public:
+    engine::GameObject* panelDialog = nullptr;
+    engine::ui::Label* VersionText = nullptr;
+    engine::GameObject* NotAuthDialog = nullptr;
+    engine::ui::Image* leaderboardImage = nullptr;
+    engine::ui::Image* achievementImage = nullptr;
+    engine::ui::Button* leaderboardButton = nullptr;
+    engine::ui::Button* achievementButton = nullptr;
+    engine::GameObject* loadingIcons = nullptr;
+
+    // The frame's inset from the top and bottom of the screen, for a width / height ratio.
+    static float insetFor(float aspectRatio);
+
+    void OnSettingsButtonPressed();
+    void OnExitPressed();
+    void setSignedIn(bool signedIn);
+    bool isOpen() const;
+
+    void awake() override;
+    void start() override;
+    void onDestroy() override;
+
+  private:
+    void refreshIcons();
+    int signedInToken_ = 0;
+    int signInFailedToken_ = 0;
+};
