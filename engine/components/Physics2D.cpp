@@ -193,6 +193,7 @@ void PhysicsBridge::sync() {
         Collider* c = colliderFor(i);
         if (c == nullptr) continue;
         bool wantEnabled = c->isActiveAndEnabled();
+        if (!wantEnabled && !c->worldEnabled_) continue;  // off, and the world knows it
         if (c->id_.isNull() || !world_.isValid(c->id_)) {
             if (!wantEnabled) continue;  // created when first enabled
             BodyEntry& body = ensureBody(c->gameObject());

@@ -6,7 +6,9 @@ ObjectPool::ObjectPool(engine::Engine& engine, const engine::Prefab& prefab, con
     objects_.reserve(static_cast<std::size_t>(count));
     engine::Engine::BuildScope scope(engine);
     for (int i = 0; i < count; ++i) {
-        engine::GameObject& o = prefab(engine, &root.transform());
+        // Copies are root objects: moving them each step is cheaper without a parent in the chain. The pool's
+        // own object only marks the pool's life (it goes with the scene, and so do the copies).
+        engine::GameObject& o = prefab(engine, nullptr);
         o.setActive(false);
         objects_.push_back(&o);
     }

@@ -10,7 +10,8 @@
 // activates it; a copy is idle again as soon as it is deactivated. The pool never grows.
 class ObjectPool {
 public:
-    // Makes `count` inactive copies of the template under a parent object named after the pool.
+    // Makes `count` inactive copies of the template, and an object named after the pool that lives as long
+    // as they do.
     ObjectPool(engine::Engine& engine, const engine::Prefab& prefab, const std::string& name, int count);
 
     // An idle copy placed at the position and rotation (unless leaveTransform) and activated, or nullptr

@@ -198,13 +198,8 @@ void Obstacle::setColliderEnabled(bool on) {
 void Obstacle::removeInnerCircle() {
     if (!extraPoints || innerCircle == nullptr) return;
     innerCircle->setActive(false);
-    // Back under its pool's root so the pool keeps finding it.
-    if (PoolManager::extraPointCirclePool && !PoolManager::extraPointCirclePool->all().empty()) {
-        engine::Transform* root = PoolManager::extraPointCirclePool->all().front()->transform().parent();
-        innerCircle->transform().setParent(root, false);
-    } else {
-        innerCircle->transform().setParent(nullptr, false);
-    }
+    // Detached again, like every idle copy of a pool.
+    innerCircle->transform().setParent(nullptr, false);
     innerCircle = nullptr;
 }
 
