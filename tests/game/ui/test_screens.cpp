@@ -1,0 +1,138 @@
+// What the screens compute: composed texts, the game-over layout by rows and screen class, the settings
+// frame, and the in-game captions' reactions to events.
+#include "engine/components/Rendering.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "game/core/GameManager.h"
+#include "game/core/Player.h"
+#include "game/services/CloudVariables.h"
+#include "game/ui/GameOverMenuLogic.h"
+#include "game/ui/InGameDisplay.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/MainMenuLogic.h"
+#include "game/ui/PauseMenuLogic.h"
+#include "tests/support/GameFixture.h"
+
+#include <gtest/gtest.h>
+
+TEST(ScreenTexts, PlayTimePercentTournamentNumberAndCountdown) {
+    LocalizationManager::Hours = "h";
+    LocalizationManager::Minutes = "min";
+    LocalizationManager::Seconds = "s";
+    EXPECT_EQ(MainMenuLogic::playTimeText(59), "59s");
+    EXPECT_EQ(MainMenuLogic::playTimeText(125), "2min 5s");
+    EXPECT_EQ(MainMenuLogic::playTimeText(3725), "1h 2min");
+    EXPECT_EQ(MainMenuLogic::playTimeText(0), "0s");
+
+    EXPECT_EQ(MainMenuLogic::achievementPercent(0, 0), 0);
+    EXPECT_EQ(MainMenuLogic::achievementPercent(7, 16), 44); // 43.75
+    EXPECT_EQ(MainMenuLogic::achievementPercent(1, 8), 12);  // 12.5 goes to the even 12
+    EXPECT_EQ(MainMenuLogic::achievementPercent(3, 8), 38);  // 37.5 goes to the even 38
+
+    const std::int64_t march4 = 1741046400; // 2025-03-04 00:00:00 UTC
+    EXPECT_EQ(MainMenuLogic::tournamentNumberText(march4), "3.4.2025");
+    EXPECT_EQ(MainMenuLogic::countdownText(march4), "23hr 59m 59s");
+    EXPECT_EQ(MainMenuLogic::countdownText(march4 + 86399), "0hr 0m 0s");
+    EXPECT_EQ(MainMenuLogic::countdownText(march4 + 3600 * 13 + 60 * 4 + 5), "10hr 55m 54s");
+
+    EXPECT_FLOAT_EQ(SettingsMenuLogic::insetFor(0.5f), 230.0f);
+    EXPECT_FLOAT_EQ(SettingsMenuLogic::insetFor(0.65f), 190.0f);
+    EXPECT_FLOAT_EQ(SettingsMenuLogic::insetFor(0.9f), 150.0f);
+}
+
+namespace {
+
+class Screens : public GameFixture {
+  protected:
+    GameOverMenuLogic& gameOver() { return *engine->find("GameOverMenu")->getComponent<GameOverMenuLogic>(); }
+    engine::Vec2 at(engine::GameObject* o) {
+        return o->getComponent<engine::ui::RectTransform>()->anchoredPosition();
+    }
+};
+
+} // namespace
+
+TEST_F(Screens, GameOverRowsAndLayoutFollowTheRecordsAndTheScreenClass) {
+    struct Case {
+        engine::Vec2 screen;
+        bool records;
+        float panelY, restartY;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {{540, 960}, true, -40.0f, 182.5f, {"HighScoreStat", "HighLeapStat", "MultiplierStat"}},
+        {{540, 960}, false, -160.0f, 370.0f, {}},
+        {{768, 1024}, false, -160.0f, 330.0f, {}}, // wide: a smaller panel, the restart lower
+        {{540, 1170}, false, -260.0f, 545.0f, {}}, // tall: 100 further down, 175 further up
+        {{768, 1024}, true, -40.0f, 142.5f, {"HighScoreStat", "HighLeapStat", "MultiplierStat"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y));
+        boot();
+        snapshot.screenSize = c.screen;
+        step(1.0f / 60);
+        Player& p = player();
+        p.beatPreviousHighScore = p.beatPreviousFarthestDistance = p.hasAchievedHighestMultiplier = c.records;
+        GameOverMenuLogic& g = gameOver();
+        g.InitializeGameOverMenu();
+        std::vector<std::string> rows;
+        for (engine::GameObject* r : GameOverMenuLogic::list)
+            rows.push_back(r->name());
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(g.numStats, static_cast<int>(c.rows.size()));
+        EXPECT_FLOAT_EQ(at(g.panel).y, c.panelY);
+        EXPECT_FLOAT_EQ(at(g.restartButton).y, c.restartY);
+        EXPECT_EQ(g.StatsPanel->activeSelf(), !c.rows.empty());
+        for (std::size_t i = 0; i < GameOverMenuLogic::list.size(); ++i)
+            EXPECT_FLOAT_EQ(at(GameOverMenuLogic::list[i]).y, -25.0f - 75.0f * static_cast<float>(i));
+        EXPECT_FLOAT_EQ(g.GameOverPanelYScale, c.screen.x / c.screen.y > 0.7f ? 0.8f : 1.0f);
+    }
+}
+
+TEST_F(Screens, DailyRunsShowTheScoreForTheNextStarUntilAllThreeAreHeld) {
+    const std::pair<int, std::string> cases[] = {{0, "Score 75 to earn the next star"},
+                                                 {1, "Score 150 to earn the next star"},
+                                                 {2, "Score 250 to earn the next star"},
+                                                 {3, ""}};
+    for (const auto& [held, text] : cases) {
+        boot();
+        GameManager::playingDaily = true;
+        CloudVariables::CurrentDailyModeMedalEarned.set(held);
+        GameOverMenuLogic& g = gameOver();
+        g.calculateStatsForDaily();
+        GameManager::playingDaily = false;
+        if (text.empty()) {
+            EXPECT_EQ(g.numStats, 0);
+            continue;
+        }
+        ASSERT_EQ(g.numStats, 1);
+        EXPECT_EQ(GameOverMenuLogic::list[0]->name(), "NextChallengeStat");
+        EXPECT_EQ(g.nextChallengeText->text, text);
+    }
+}
+
+TEST_F(Screens, CaptionsAndBannersAnswerTheirEvents) {
+    boot();
+    auto* combo = engine->findIncludingInactive("JumpComboText")->getComponent<JumpComboText>();
+    triggerEvent(GameEventType::AddedComboEvent{1, {0, 5, 0}, 1});
+    EXPECT_FALSE(combo->gameObject().activeSelf()); // a single jump is no combo
+    triggerEvent(GameEventType::AddedComboEvent{1, {0, 5, 0}, 7});
+    EXPECT_TRUE(combo->gameObject().activeSelf());
+    EXPECT_EQ(combo->text->text, LocalizationManager::SuperJump);
+    EXPECT_FLOAT_EQ(combo->NORMAL_SCALE, 6.25f);
+    // One unit outward and one along the counter-clockwise tangent from where the combo happened.
+    EXPECT_FLOAT_EQ(combo->transform().localPosition().x, -1.0f);
+    EXPECT_FLOAT_EQ(combo->transform().localPosition().y, 6.0f);
+
+    triggerEvent(GameEventType::CompletedLoopEvent{3});
+    auto* banner = engine->find("NewMultiplierText");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->getComponent<engine::ui::Label>()->text, "x3");
+    triggerEvent(GameEventType::NewLevelReached{2});
+    auto* phase = engine->find("PhaseText");
+    ASSERT_NE(phase, nullptr);
+    EXPECT_EQ(phase->getComponent<engine::ui::Label>()->text, LocalizationManager::Phase + " 2");
+    run(3.0f, 1.0f / 60);
+    EXPECT_EQ(engine->find("PhaseText"), nullptr); // faded out in about 2.4 s
+    EXPECT_EQ(engine->find("Banner"), nullptr);    // held 1.75 s, then swelled away
+}
