@@ -380,6 +380,8 @@ void buildPowerups(Engine& e, PoolManager& pools) {
     p.spikes = part("Spikes", "PlayerSpikes", kTrail + 2, {1.5f, 1.5f}, false);
     p.HandsAndFeet = part("HandsAndFeet", "HandsAndFeet", kPlayer - 1, {1.42f, 1.32f}, false);
     p.playerOutline = part("PlayerOutline", "PlayerOutline", kPlayer + 1, {1.16f, 1.16f}, true);
+    // The outline belongs to the ball's picture: hidden with it behind the menu and after a death.
+    if (p.playerSpriteGO != nullptr) p.playerOutline->transform().setParent(&p.playerSpriteGO->transform(), false);
     p.outlineSpinner = part("OutlineSpinner", "OutlineSpinner", kPlayer + 2, {1.42f, 1.42f}, false);
     // The spikes' outline appears and disappears with the spikes.
     p.spikesOutline->transform().setParent(&p.spikes->transform(), false);
