@@ -46,22 +46,22 @@ struct InputScript {
     }
 };
 
-std::optional<InputScript> parseInput(const std::string& spec, std::string& error) {
+std::optional<InputScript> parseInput(const std::string& choice, std::string& error) {
     InputScript s;
-    if (spec == "none") return s;
-    if (spec == "bot") {
+    if (choice == "none") return s;
+    if (choice == "bot") {
         s.kind = InputScript::Kind::Bot;
         return s;
     }
-    if (spec == "hold") {
+    if (choice == "hold") {
         s.kind = InputScript::Kind::Hold;
         return s;
     }
-    if (spec.rfind("tap:", 0) == 0) {
+    if (choice.rfind("tap:", 0) == 0) {
         try {
-            s.period = std::stod(spec.substr(4));
+            s.period = std::stod(choice.substr(4));
         } catch (...) {
-            error = "tap period is not a number: " + spec.substr(4);
+            error = "tap period is not a number: " + choice.substr(4);
             return std::nullopt;
         }
         if (!(s.period > 0.0)) {
@@ -71,9 +71,9 @@ std::optional<InputScript> parseInput(const std::string& spec, std::string& erro
         s.kind = InputScript::Kind::Tap;
         return s;
     }
-    std::ifstream in(spec);
+    std::ifstream in(choice);
     if (!in) {
-        error = "cannot read input file " + spec + " (expected none, hold, tap:PERIOD or a JSON file)";
+        error = "cannot read input file " + choice + " (expected none, hold, tap:PERIOD or a JSON file)";
         return std::nullopt;
     }
     try {
@@ -99,7 +99,7 @@ std::optional<InputScript> parseInput(const std::string& spec, std::string& erro
         for (const auto& [d, u] : s.intervals)
             if (!(u >= d)) throw std::runtime_error("a finger comes up before it goes down");
     } catch (const std::exception& e) {
-        error = "bad input file " + spec + ": " + e.what();
+        error = "bad input file " + choice + ": " + e.what();
         return std::nullopt;
     }
     s.kind = InputScript::Kind::Intervals;
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     std::string mode = "classic";
     double seconds = 60.0;
     double dt = 1.0 / 60.0;
-    std::string inputSpec = "none";
+    std::string inputChoice = "none";
     std::string dataDir;
     bool json = false;
     bool verbose = false;
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     app.add_option("--mode", mode, "Game mode")->check(CLI::IsMember({"classic"}));
     app.add_option("--seconds", seconds, "Simulated seconds to run at most")->check(CLI::PositiveNumber);
     app.add_option("--dt", dt, "Frame step in seconds")->check(CLI::Range(1e-4, 0.25));
-    app.add_option("--input", inputSpec,
+    app.add_option("--input", inputChoice,
                    "Finger input: none, hold, bot (plays like a person), tap:PERIOD (seconds), or a JSON file listing the times the finger "
                    "goes down and up ([down, up, down, up, ...] or [[down, up], ...])");
     app.add_option("--data-dir", dataDir, "Folder for preferences and records (default: kept in memory)");
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     std::string error;
-    std::optional<InputScript> script = parseInput(inputSpec, error);
+    std::optional<InputScript> script = parseInput(inputChoice, error);
     if (!script) {
         std::fprintf(stderr, "hoplark-sim: %s\n", error.c_str());
         return 2;
