@@ -73,7 +73,7 @@ std::optional<InputScript> parseInput(const std::string& choice, std::string& er
     }
     std::ifstream in(choice);
     if (!in) {
-        error = "cannot read input file " + choice + " (expected none, hold, tap:PERIOD or a JSON file)";
+        error = "cannot read input file " + choice + " (expected none, hold, bot, tap:PERIOD or a JSON file)";
         return std::nullopt;
     }
     try {

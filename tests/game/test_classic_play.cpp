@@ -25,23 +25,6 @@ protected:
     }
     ObstacleManager& spawner() { return *engine->find("Main")->getComponent<ObstacleManager>(); }
 
-    // A grown obstacle of the given kind at a point, its collider on.
-    Obstacle& place(Type type, bool black, engine::Vec2 at, float scale = 1.0f) {
-        engine::GameObject* o = PoolManager::obstaclePool->tryGetNextObject({}, 0.0f, true);
-        EXPECT_NE(o, nullptr);
-        Obstacle& ob = *o->getComponent<Obstacle>();
-        SpawnParam p;
-        p.type = type;
-        p.superBlack = black;
-        p.pos = {at.x, at.y, 0.0f};
-        p.spawnAngle = std::atan2(at.x, at.y) * engine::kRadToDeg;
-        p.distance = at.length() / 2.25f;
-        p.scale = {scale, scale, 1.0f};
-        ob.spawn(p);
-        ob.actualScale = scale;
-        ob.tempScale = scale;  // the next frame ends the growth
-        return ob;
-    }
     engine::Collider& colliderOf(Obstacle& o) { return *o.currentShape()->collider(); }
     // Puts the ball at a height and angle, moving vertically at v.
     void ballAt(float angle, float height, float v) {

@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "game/core/Player.h"
+#include "game/obstacles/Obstacle.h"
 #include "game/obstacles/ObstacleManager.h"
 #include "game/obstacles/PoolManager.h"
 #include "game/scene/MyScene.h"
@@ -35,6 +36,8 @@ protected:
     Player& player() { return *engine->find("Player")->getComponent<Player>(); }
     // An empty field: no obstacles now or later (motion tests that must not meet anything).
     void clearField();
+    // A pooled obstacle spawned at a point and grown at its next frame (then its collider is on).
+    Obstacle& place(SpawnParam::ObstacleType type, bool black, engine::Vec2 at, float scale = 1.0f);
 
     LogCapture log;  // keeps the expected warnings (events nobody listens to) off the console
     std::unique_ptr<engine::Engine> engine;

@@ -45,22 +45,5 @@ protected:
         pickupOnBall(kind);
         fly(2.0f / 60);
     }
-    // A grown obstacle at a point, its collider on.
-    Obstacle& place(SpawnParam::ObstacleType type, bool black, engine::Vec2 at, float scale = 1.0f) {
-        engine::GameObject* o = PoolManager::obstaclePool->tryGetNextObject({}, 0.0f, true);
-        EXPECT_NE(o, nullptr);
-        Obstacle& ob = *o->getComponent<Obstacle>();
-        SpawnParam p;
-        p.type = type;
-        p.superBlack = black;
-        p.pos = {at.x, at.y, 0.0f};
-        p.spawnAngle = std::atan2(at.x, at.y) * engine::kRadToDeg;
-        p.distance = at.length() / 2.25f;
-        p.scale = {scale, scale, 1.0f};
-        ob.spawn(p);
-        ob.actualScale = scale;
-        ob.tempScale = scale;
-        return ob;
-    }
     engine::Vec2 ball() { return player().transform().position().xy(); }
 };
