@@ -11,6 +11,7 @@
 #include "game/core/ExtensionMethods.h"
 #include "game/core/GameManager.h"
 #include "game/scene/SortingLayers.h"
+#include "game/scene/ShapeLayers.h"
 #include "game/scene/Sprites.h"
 #include "game/services/GameServices.h"
 #include "game/ui/AnimatedButtons.h"
@@ -159,22 +160,8 @@ template <typename T> T* part(GameObject& root, const std::string& name) {
 void registerInterfaceSprites(engine::SpriteCatalogue& cat) {
     using engine::Primitive;
     using engine::ShapeLayer;
-    auto layer = [](Primitive p, Color c, Vec2 size, Vec2 offset = {}, float param = 0.0f) {
-        ShapeLayer l;
-        l.primitive = p;
-        l.color = c;
-        l.size = size;
-        l.offset = offset;
-        l.param = param;
-        return l;
-    };
-    auto polygon = [](std::vector<Vec2> pts, Color c) {
-        ShapeLayer l;
-        l.primitive = Primitive::Polygon;
-        l.vertices = std::move(pts);
-        l.color = c;
-        return l;
-    };
+    using shapes::layer;
+    using shapes::polygon;
     const Color W = Palette::white;
     cat.add({"PauseIcon",
              {layer(Primitive::RoundRect, W, {0.24f, 0.78f}, {-0.2f, 0}, 0.06f),

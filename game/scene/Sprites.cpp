@@ -1,5 +1,7 @@
 #include "game/scene/Sprites.h"
 
+#include "game/scene/ShapeLayers.h"
+
 #include <cmath>
 
 using engine::Clip;
@@ -11,33 +13,10 @@ using engine::Vec2;
 
 namespace {
 
-ShapeLayer layer(Primitive p, Color c, Vec2 size = {1, 1}, Vec2 offset = {}, float param = 0.0f) {
-    ShapeLayer l;
-    l.primitive = p;
-    l.color = c;
-    l.size = size;
-    l.offset = offset;
-    l.param = param;
-    return l;
-}
-
-ShapeLayer clipped(ShapeLayer l, Clip c) {
-    l.clip = c;
-    return l;
-}
-
-ShapeLayer polygon(std::vector<Vec2> pts, Color c) {
-    ShapeLayer l;
-    l.primitive = Primitive::Polygon;
-    l.vertices = std::move(pts);
-    l.color = c;
-    return l;
-}
-
-ShapeLayer rotated(ShapeLayer l, float degrees) {
-    l.rotation = degrees;
-    return l;
-}
+using shapes::clipped;
+using shapes::layer;
+using shapes::polygon;
+using shapes::rotated;
 
 Sprite sprite(const char* name, std::vector<ShapeLayer> layers, Vec2 bounds = {1, 1}) {
     return Sprite{name, std::move(layers), bounds};
