@@ -188,7 +188,7 @@ void PhysicsBridge::collectGarbage() {
 }
 
 void PhysicsBridge::sync() {
-    collectGarbage();
+    // Bodies of destroyed objects are collected by the engine's end-of-frame flush, not here.
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         Collider* c = colliderFor(i);
         if (c == nullptr) continue;
