@@ -198,7 +198,8 @@ void Engine::flushDestroys() {
             stopRoutines(*c);
             c->onDestroy();
             c->life_->alive = false;
-            for (auto* list : {&updateList_, &lateUpdateList_, &fixedUpdateList_}) std::erase(*list, c);
+            for (auto* list : {&updateList_, &lateUpdateList_, &fixedUpdateList_})
+                std::erase_if(*list, [c](const HookEntry& e) { return e.component == c; });
             GameObject& o = *c->object_;
             std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
         }
@@ -225,7 +226,7 @@ void Engine::flushDestroys() {
             if (t.parent() != nullptr && !t.parent()->gameObject().destroyed_) std::erase(t.parent()->children_, &t);
         }
         for (auto* list : {&updateList_, &lateUpdateList_, &fixedUpdateList_})
-            std::erase_if(*list, [](Component* c) { return c->destroyed_ || c->object_->destroyed_; });
+            std::erase_if(*list, [](const HookEntry& e) { return e.component->destroyed_ || e.object->destroyed_; });
         std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_ && !o->life_->alive; });
         physicsBridge_->collectGarbage();
         std::erase_if(routines_, [](const std::unique_ptr<RunningRoutine>& r) { return r->stopped; });
@@ -285,20 +286,20 @@ void Engine::resumeRoutines() {
 // Frame ------------------------------------------------------------------------------------------------------
 
 void Engine::registerHooks(Component& c) {
-    if (c.hooks_ & Component::kUpdate) updateList_.push_back(&c);
-    if (c.hooks_ & Component::kLateUpdate) lateUpdateList_.push_back(&c);
-    if (c.hooks_ & Component::kFixedUpdate) fixedUpdateList_.push_back(&c);
+    if (c.hooks_ & Component::kUpdate) updateList_.push_back({c.object_, &c});
+    if (c.hooks_ & Component::kLateUpdate) lateUpdateList_.push_back({c.object_, &c});
+    if (c.hooks_ & Component::kFixedUpdate) fixedUpdateList_.push_back({c.object_, &c});
 }
 
 template <typename F>
-void Engine::forEachLive(std::vector<Component*>& list, F&& f) {
+void Engine::forEachLive(std::vector<HookEntry>& list, F&& f) {
     // Index loop over a fixed count: components added meanwhile join next frame.
     std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = list[i];
+        const HookEntry& e = list[i];
+        if (!e.object->hierarchyActive_ || e.object->destroyed_) continue;
+        Component* c = e.component;
         if (c->destroyed_ || !c->enabled_ || !c->started_) continue;
-        const GameObject* o = c->object_;
-        if (o->destroyed_ || !o->hierarchyActive_) continue;
         f(*c);
     }
 }

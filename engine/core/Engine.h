@@ -168,9 +168,13 @@ private:
     void flushDestroys();
     void performSceneLoad(const std::string& name, bool additive);
     void freshBus();
+    struct HookEntry {
+        GameObject* object;  // checked first: most entries of an idle pool are skipped on it alone
+        Component* component;
+    };
     void registerHooks(Component& c);
     template <typename F>
-    void forEachLive(std::vector<Component*>& list, F&& f);
+    void forEachLive(std::vector<HookEntry>& list, F&& f);
 
     EngineConfig config_;
     Time time_;
@@ -184,7 +188,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     // Components by the per-frame hooks they override, in creation order; destroyed ones leave at the
     // end-of-frame flush.
-    std::vector<Component*> updateList_, lateUpdateList_, fixedUpdateList_;
+    std::vector<HookEntry> updateList_, lateUpdateList_, fixedUpdateList_;
     std::vector<GameObject*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<Component*> pendingWakes_;

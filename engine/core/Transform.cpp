@@ -13,8 +13,7 @@ void Transform::markDirty() const {
     for (Transform* c : children_) c->markDirty();
 }
 
-void Transform::refresh() const {
-    if (!dirty_) return;
+void Transform::recompute() const {
     if (localRotation_ != trigAngle_) {
         float r = localRotation_ * kDegToRad;
         cos_ = std::cos(r);
@@ -44,11 +43,6 @@ Affine2 Transform::localToWorld() const {
     return world_;
 }
 
-Vec3 Transform::position() const {
-    if (parent_ == nullptr) return localPosition_;
-    refresh();
-    return {world_.tx, world_.ty, worldZ_};
-}
 
 void Transform::setPosition(Vec3 world) {
     if (parent_ == nullptr) {
@@ -62,21 +56,11 @@ void Transform::setPosition(Vec3 world) {
     setLocalPosition({local.x, local.y, world.z - parent_->position().z});
 }
 
-float Transform::rotation() const {
-    if (parent_ == nullptr) return localRotation_;
-    refresh();
-    return worldRotation_;
-}
 
 void Transform::setRotation(float worldDegrees) {
     setLocalRotation(parent_ != nullptr ? worldDegrees - parent_->rotation() : worldDegrees);
 }
 
-Vec3 Transform::lossyScale() const {
-    if (parent_ == nullptr) return localScale_;
-    refresh();
-    return worldScale_;
-}
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_ || parent == this) return;

@@ -34,11 +34,23 @@ public:
     }
     void setLocalScale(float uniform) { setLocalScale(Vec3{uniform, uniform, uniform}); }
 
-    Vec3 position() const;
+    Vec3 position() const {
+        if (parent_ == nullptr) return localPosition_;
+        refresh();
+        return {world_.tx, world_.ty, worldZ_};
+    }
     void setPosition(Vec3 world);
-    float rotation() const;  // world rotation, degrees
+    float rotation() const {  // world rotation, degrees
+        if (parent_ == nullptr) return localRotation_;
+        refresh();
+        return worldRotation_;
+    }
     void setRotation(float worldDegrees);
-    Vec3 lossyScale() const;  // product of the scales up the chain
+    Vec3 lossyScale() const {  // product of the scales up the chain
+        if (parent_ == nullptr) return localScale_;
+        refresh();
+        return worldScale_;
+    }
     // Local -> world for points in this object's space (z ignored).
     Affine2 localToWorld() const;
 
@@ -57,7 +69,10 @@ public:
 private:
     // World values are cached and recomputed after a change here or up the chain.
     void markDirty() const;
-    void refresh() const;
+    void refresh() const {
+        if (dirty_) recompute();
+    }
+    void recompute() const;
 
     friend class GameObject;
     friend class Engine;
