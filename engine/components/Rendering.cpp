@@ -171,11 +171,18 @@ Camera* Camera::main(Engine& engine) {
     return engine.findObjectOfType<Camera>();
 }
 
-Vec2 Camera::screenToWorld(Vec2 pixel, Vec2 screenSize) const {
+CameraView Camera::view() const {
     CameraView v;
     v.position = transform().position().xy();
     v.orthographicSize = orthographicSize;
     v.minHalfWidth = minHalfWidth;
+    v.background = backgroundColor;
+    v.motionBlur = motionBlur;
+    return v;
+}
+
+Vec2 Camera::screenToWorld(Vec2 pixel, Vec2 screenSize) const {
+    CameraView v = view();
     Vec2 half = v.halfExtents(screenSize.y > 0 ? screenSize.x / screenSize.y : 1.0f);
     float nx = screenSize.x > 0 ? pixel.x / screenSize.x * 2.0f - 1.0f : 0.0f;
     float ny = screenSize.y > 0 ? 1.0f - pixel.y / screenSize.y * 2.0f : 0.0f;
@@ -187,11 +194,7 @@ Vec2 Camera::screenToWorld(Vec2 pixel, Vec2 screenSize) const {
 void buildRenderFrame(Engine& engine, RenderFrame& frame) {
     frame.clear();
     if (Camera* cam = Camera::main(engine)) {
-        frame.camera.position = cam->transform().position().xy();
-        frame.camera.orthographicSize = cam->orthographicSize;
-        frame.camera.minHalfWidth = cam->minHalfWidth;
-        frame.camera.background = cam->backgroundColor;
-        frame.camera.motionBlur = cam->motionBlur;
+        frame.camera = cam->view();
     }
     for (const auto& obj : engine.objects()) {
         if (obj->isDestroyed() || !obj->activeInHierarchy()) continue;

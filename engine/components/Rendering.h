@@ -143,6 +143,8 @@ public:
     static Camera* main(Engine& engine);
     // Pixel (origin top-left) -> world point for a screen of the given size.
     Vec2 screenToWorld(Vec2 pixel, Vec2 screenSize) const;
+    // What this camera shows now, as the renderer gets it.
+    CameraView view() const;
 };
 
 // Flattens the scene's active render components into the frame (cleared first).

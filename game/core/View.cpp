@@ -21,10 +21,7 @@ bool isOnScreen(engine::Engine& engine, engine::Vec2 center, float radius) {
     // The camera is created first and so moves before the objects that ask; the view read at the first ask
     // of a frame holds for the rest of it.
     if (viewEngine != &engine || viewFrame != engine.time().frameCount) {
-        engine::CameraView view;
-        view.position = cam->transform().position().xy();
-        view.orthographicSize = cam->orthographicSize;
-        view.minHalfWidth = cam->minHalfWidth;
+        engine::CameraView view = cam->view();
         engine::Vec2 screen = engine.input().screenSize();
         viewCentre = view.position;
         viewHalf = view.halfExtents(screen.y > 0 ? screen.x / screen.y : 1.0f);
