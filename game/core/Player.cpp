@@ -50,8 +50,7 @@ void Player::start() {
     beatPreviousHighScore = beatHighScoreDaily = beatPreviousFarthestDistance = beatHighestPhase = false;
     hasAchievedHighestMultiplier = false;
 
-    for (engine::GameObject* o : {leftEye, rightEye, face, playerSpriteGO})
-        if (o != nullptr) o->setActive(false);
+    showBall(false);
     if (ps != nullptr) ps->gameObject().setActive(false);
     if (outlineSpinner != nullptr) outlineSpinner->setActive(false);
 
@@ -83,9 +82,7 @@ void Player::start() {
     if (trail == nullptr) trail = getComponent<engine::TrailRenderer>();
     if (playerCollider == nullptr) playerCollider = getComponent<engine::CircleCollider2D>();
 
-    jump_ = getComponent<JumpPickup>();
-    if (jump_ == nullptr) jump_ = &gameObject().addComponent<JumpPickup>();
-    jump_->ApplyEffect();
+    jumpComponent().ApplyEffect();
     jumpModifier = GameManager::playingDaily ? 32.0f : 12.0f;
     jumpVel = 0.3f;
 
@@ -105,9 +102,13 @@ void Player::start() {
     playerAngleTotal = 0.0f;
 }
 
-void Player::showUp() {
+void Player::showBall(bool shown) {
     for (engine::GameObject* o : {leftEye, rightEye, face, playerSpriteGO})
-        if (o != nullptr) o->setActive(true);
+        if (o != nullptr) o->setActive(shown);
+}
+
+void Player::showUp() {
+    showBall(true);
     jumpVel = 0.3f;
     playerAlpha = -0.1f;
     spawnStretchY = 8.0f;

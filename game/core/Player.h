@@ -177,6 +177,14 @@ public:
 
 private:
     void showUp();
+    // Shows or hides the ball's picture and face.
+    void showBall(bool shown);
+    // The jump component, added on first use.
+    JumpPickup& jumpComponent();
+    // One more hit chained while a blast carries the ball.
+    void addBlastCombo();
+    // A survived bounce: the extra jump through the jump component, and a fresh jump from the ring itself.
+    void bounceOff();
     void finishRun();
     bool whiteSideMet(const class Obstacle& o) const;
     void survivedHit(bool whiteSide);

@@ -21,11 +21,25 @@
 using namespace GameEventType;
 using Type = SpawnParam::ObstacleType;
 
-void Player::AddJump() {
-    jumpStartedFromObstacle = true;
+JumpPickup& Player::jumpComponent() {
     if (jump_ == nullptr) jump_ = getComponent<JumpPickup>();
     if (jump_ == nullptr) jump_ = &gameObject().addComponent<JumpPickup>();
-    jump_->ApplyEffect();
+    return *jump_;
+}
+
+void Player::AddJump() {
+    jumpStartedFromObstacle = true;
+    jumpComponent().ApplyEffect();
+}
+
+void Player::addBlastCombo() {
+    comboMultiplier += 1;
+    triggerEvent(AddedComboEvent{comboMultiplier, transform().position(), 0});
+}
+
+void Player::bounceOff() {
+    triggerEvent(HitObstacleEvent{false});
+    if (jumpModifier == 0.0f && comboMultiplier == 0) AddJump();
 }
 
 void Player::addTinyBlast() {
@@ -112,13 +126,8 @@ void Player::onTriggerEnter(engine::Collider& other) {
         o->Explode(true);
         ++obstaclesSmashed;
         if (cameraLogic != nullptr) cameraLogic->shakeCamera(2.0f, 0.925f, false);
-        if (!GameManager::playingDaily && isBlasting) {
-            comboMultiplier += 1;
-            triggerEvent(AddedComboEvent{comboMultiplier, transform().position(), 0});
-        } else {
-            triggerEvent(HitObstacleEvent{false});
-            if (jumpModifier == 0.0f && comboMultiplier == 0) AddJump();
-        }
+        if (!GameManager::playingDaily && isBlasting) addBlastCombo();
+        else bounceOff();
         stretch();
         return;
     }
@@ -130,13 +139,8 @@ void Player::onTriggerEnter(engine::Collider& other) {
     if (isProtected || white || thunderbolt > 1.0f) {
         survivedHit(white);
         if (white && (o->currentType == Type::TUBE || GameManager::playingDaily)) {
-            if (!GameManager::playingDaily && isBlasting) {
-                comboMultiplier += 1;
-                triggerEvent(AddedComboEvent{comboMultiplier, transform().position(), 0});
-            } else if (GameManager::playingDaily || jumpVel <= 0.0f) {
-                triggerEvent(HitObstacleEvent{false});
-                if (jumpModifier == 0.0f && comboMultiplier == 0) AddJump();
-            }
+            if (!GameManager::playingDaily && isBlasting) addBlastCombo();
+            else if (GameManager::playingDaily || jumpVel <= 0.0f) bounceOff();
             stretch();
         }
         o->Explode(true);
@@ -177,8 +181,7 @@ void Player::setPlayerDead(bool landedOnCenter) {
         playerExplosionPS->play();
     }
     playerDied = true;
-    for (engine::GameObject* o : {leftEye, rightEye, face, playerSpriteGO})
-        if (o != nullptr) o->setActive(false);
+    showBall(false);
     finishRun();
 }
 
@@ -215,13 +218,10 @@ void Player::OnEarnedExtraLife(const EarnedExtraLife&) {
     playerDied = false;
     alreadyEarnedSecondLife = true;
     extraLifeInvincibilityTime = 0.5f;
-    if (jump_ == nullptr) jump_ = getComponent<JumpPickup>();
-    if (jump_ == nullptr) jump_ = &gameObject().addComponent<JumpPickup>();
-    jump_->ApplyEffect();
+    jumpComponent().ApplyEffect();
     jumpModifier = jumpModiferAtDeath;
     jumpVel = 0.6f;
-    for (engine::GameObject* o : {leftEye, rightEye, face, playerSpriteGO})
-        if (o != nullptr) o->setActive(true);
+    showBall(true);
     if (trail != nullptr) trail->emitting = true;
     auto* mushroom = getComponent<MarioMushroom>();
     if (mushroom == nullptr) mushroom = &gameObject().addComponent<MarioMushroom>();
