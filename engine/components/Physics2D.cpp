@@ -112,6 +112,14 @@ Collider* PhysicsBridge::colliderFor(std::uint64_t userData) const {
     return s.collider;
 }
 
+void PhysicsBridge::forgetColliders(GameObject& object) {
+    // Their world colliders went with the body; they are made again at the next sync.
+    for (Collider* c : object.getComponents<Collider>()) {
+        c->id_ = {};
+        c->dirty_ = true;
+    }
+}
+
 PhysicsBridge::BodyEntry& PhysicsBridge::ensureBody(GameObject& object) {
     auto* rb = object.getComponent<Rigidbody2D>();
     physics::BodyType wanted = rb != nullptr ? rb->bodyType : physics::BodyType::Static;
@@ -121,7 +129,7 @@ PhysicsBridge::BodyEntry& PhysicsBridge::ensureBody(GameObject& object) {
         if (e.type == wanted) return e;
         // The type changed: rebuild the body; its colliders are recreated at the next sync.
         world_.destroyBody(e.body);
-        for (Collider* c : object.getComponents<Collider>()) c->id_ = {}, c->dirty_ = true;
+        forgetColliders(object);
         e.body = {};
     }
     std::size_t index;
@@ -165,7 +173,7 @@ void PhysicsBridge::releaseBody(GameObject& object) {
     if (it == bodyIndex_.end()) return;
     BodyEntry& e = bodies_[it->second];
     world_.destroyBody(e.body);
-    for (Collider* c : object.getComponents<Collider>()) c->id_ = {}, c->dirty_ = true;
+    forgetColliders(object);
     freeBodies_.push_back(it->second);
     e = {};
     bodyIndex_.erase(it);

@@ -150,6 +150,7 @@ private:
     void releaseCollider(Collider& c);
     BodyEntry& ensureBody(GameObject& object);
     void releaseBody(GameObject& object);
+    void forgetColliders(GameObject& object);
     Collider* colliderFor(std::uint64_t userData) const;
     void deliver(std::span<const physics::ContactEvent> events, int kind);
 

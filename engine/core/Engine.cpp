@@ -350,7 +350,6 @@ void Engine::runFixedSteps() {
 }
 
 void Engine::step(float dt, const InputSnapshot& snapshot) {
-    Engine* previous = g_current;
     g_current = this;
     inFrame_ = true;
 
@@ -367,13 +366,7 @@ void Engine::step(float dt, const InputSnapshot& snapshot) {
     if (input_.focusLost() || input_.focusGained()) {
         bool pausedNow = input_.focusLost();
         if (pausedNow) prefs_->save();
-        std::size_t n = objects_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            GameObject* o = objects_[i].get();
-            if (o->destroyed_ || !o->activeInHierarchy()) continue;
-            for (std::size_t j = 0; j < o->components_.size(); ++j)
-                if (o->components_[j]->isActiveAndEnabled()) o->components_[j]->onApplicationPause(pausedNow);
-        }
+        notifyPause(pausedNow);
     }
     dispatcher_.drain();
 
@@ -392,17 +385,21 @@ void Engine::step(float dt, const InputSnapshot& snapshot) {
         loads.swap(pendingLoads_);
         for (const auto& l : loads) performSceneLoad(l.name, l.additive);
     }
-    g_current = previous != nullptr ? previous : this;
-    g_current = this;
+    // The engine that stepped last stays the current one.
 }
 
-void Engine::shutdown() {
+void Engine::notifyPause(bool paused) {
     std::size_t n = objects_.size();
     for (std::size_t i = 0; i < n; ++i) {
         GameObject* o = objects_[i].get();
+        if (o->destroyed_ || !o->activeInHierarchy()) continue;
         for (std::size_t j = 0; j < o->components_.size(); ++j)
-            if (o->components_[j]->isActiveAndEnabled()) o->components_[j]->onApplicationPause(true);
+            if (o->components_[j]->isActiveAndEnabled()) o->components_[j]->onApplicationPause(paused);
     }
+}
+
+void Engine::shutdown() {
+    notifyPause(true);
     prefs_->save();
 }
 

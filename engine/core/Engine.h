@@ -173,6 +173,8 @@ private:
         Component* component;
     };
     void registerHooks(Component& c);
+    // Tells every live component that the application lost (true) or regained focus.
+    void notifyPause(bool paused);
     template <typename F>
     void forEachLive(std::vector<HookEntry>& list, F&& f);
 

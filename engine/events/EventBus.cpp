@@ -9,21 +9,18 @@
 
 namespace engine {
 
-std::string demangledName(const std::type_info& type) {
+namespace {
+std::string demangle(const char* mangled) {
     int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string out = (status == 0 && name != nullptr) ? name : type.name();
+    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string out = (status == 0 && name != nullptr) ? name : mangled;
     std::free(name);
     return out;
 }
+}  // namespace
 
-std::string demangledName(std::type_index type) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string out = (status == 0 && name != nullptr) ? name : type.name();
-    std::free(name);
-    return out;
-}
+std::string demangledName(const std::type_info& type) { return demangle(type.name()); }
+std::string demangledName(std::type_index type) { return demangle(type.name()); }
 
 EventBus::SubscriptionId EventBus::add(std::type_index type, std::function<void(const void*)> call,
                                        std::shared_ptr<Lifetime> owner, bool once) {
