@@ -2,6 +2,8 @@
 
 #include "engine/core/Engine.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -41,6 +43,9 @@ void Rigidbody2D::movePosition(Vec2 p) {
     entry.lastPosition = p;
 }
 
+void Rigidbody2D::onEnable() { engine().physicsBridge().setSimulated(gameObject(), true); }
+void Rigidbody2D::onDisable() { engine().physicsBridge().setSimulated(gameObject(), false); }
+
 void Rigidbody2D::onDestroy() {
     // The object keeps its colliders: they fall back to a body that follows the transform.
     if (!gameObject().isDestroyed()) engine().physicsBridge().releaseBody(gameObject());
@@ -59,7 +64,9 @@ physics::WorldShape Collider::worldShape() const {
 }
 
 void Collider::onEnable() {
-    if (slot_ < 0) slot_ = engine().physicsBridge().registerCollider(*this);
+    PhysicsBridge& bridge = engine().physicsBridge();
+    if (slot_ < 0) slot_ = bridge.registerCollider(*this);
+    bridge.listCollider(slot_);
 }
 
 void Collider::onDisable() {
@@ -90,16 +97,28 @@ int PhysicsBridge::registerCollider(Collider& c) {
         slot = static_cast<int>(slots_.size());
         slots_.emplace_back();
     }
-    slots_[static_cast<std::size_t>(slot)] = {&c, c.life_};
+    Slot& s = slots_[static_cast<std::size_t>(slot)];
+    s.collider = &c;
+    s.life = c.life_;
     c.dirty_ = true;
     return slot;
+}
+
+void PhysicsBridge::listCollider(int slot) {
+    Slot& s = slots_[static_cast<std::size_t>(slot)];
+    if (s.listed) return;
+    s.listed = true;
+    if (!live_.empty() && live_.back() > slot) liveUnsorted_ = true;
+    live_.push_back(slot);
 }
 
 void PhysicsBridge::releaseCollider(Collider& c) {
     if (!c.id_.isNull()) world_.destroyCollider(c.id_);
     c.id_ = {};
     if (c.slot_ >= 0) {
-        slots_[static_cast<std::size_t>(c.slot_)] = {};
+        Slot& s = slots_[static_cast<std::size_t>(c.slot_)];
+        s.collider = nullptr;
+        s.life.reset();
         freeSlots_.push_back(c.slot_);
     }
     c.slot_ = -1;
@@ -161,6 +180,7 @@ PhysicsBridge::BodyEntry& PhysicsBridge::ensureBody(GameObject& object) {
     }
     def.userData = index;
     e.body = world_.createBody(def);
+    if (rb != nullptr && !rb->isActiveAndEnabled()) world_.setSimulated(e.body, false);
     e.lastPosition = def.position;
     e.lastAngle = def.angle;
     e.lastScale = def.scale;
@@ -177,6 +197,11 @@ void PhysicsBridge::releaseBody(GameObject& object) {
     freeBodies_.push_back(it->second);
     e = {};
     bodyIndex_.erase(it);
+}
+
+void PhysicsBridge::setSimulated(GameObject& object, bool simulated) {
+    auto it = bodyIndex_.find(&object);
+    if (it != bodyIndex_.end()) world_.setSimulated(bodies_[it->second].body, simulated);
 }
 
 physics::BodyId PhysicsBridge::bodyOf(const GameObject& object) const {
@@ -197,18 +222,36 @@ void PhysicsBridge::collectGarbage() {
 
 void PhysicsBridge::sync() {
     // Bodies of destroyed objects are collected by the engine's end-of-frame flush, not here.
-    for (std::size_t i = 0; i < slots_.size(); ++i) {
-        Collider* c = colliderFor(i);
-        if (c == nullptr) continue;
+    // Slot order, as colliders were once created in: the world's ids and so its event order follow it.
+    if (liveUnsorted_) {
+        std::sort(live_.begin(), live_.end());
+        liveUnsorted_ = false;
+    }
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < live_.size(); ++k) {
+        const int i = live_[k];
+        Slot& slot = slots_[static_cast<std::size_t>(i)];
+        Collider* c = colliderFor(static_cast<std::uint64_t>(i));
+        if (c == nullptr) {
+            slot.listed = false;
+            continue;
+        }
         bool wantEnabled = c->isActiveAndEnabled();
-        if (!wantEnabled && !c->worldEnabled_) continue;  // off, and the world knows it
+        if (!wantEnabled && !c->worldEnabled_) {  // off, and the world knows it: listed again when enabled
+            slot.listed = false;
+            continue;
+        }
+        live_[kept++] = i;
         if (c->id_.isNull() || !world_.isValid(c->id_)) {
-            if (!wantEnabled) continue;  // created when first enabled
+            if (!wantEnabled) {
+                c->worldEnabled_ = false;  // its world collider went with its body
+                continue;
+            }
             BodyEntry& body = ensureBody(c->gameObject());
             physics::ColliderDef def = c->definition();
             def.tag = c->tagBits;
             def.pairsWith = c->pairsWith;
-            def.userData = i;
+            def.userData = static_cast<std::uint64_t>(i);
             def.enabled = true;
             c->id_ = world_.createCollider(body.body, def);
             c->dirty_ = false;
@@ -233,6 +276,7 @@ void PhysicsBridge::sync() {
             c->worldEnabled_ = wantEnabled;
         }
     }
+    live_.resize(kept);
     // Transforms are the truth for anything game code moved since the last write-back.
     for (BodyEntry& e : bodies_) {
         // Inactive objects collide with nothing; they are synced when they come back.
@@ -257,7 +301,10 @@ void PhysicsBridge::sync() {
 void PhysicsBridge::step(float dt) {
     sync();
     world_.step(dt);
-    for (BodyEntry& e : bodies_) {
+    // Write back what the world moved; everything else is where its transform says.
+    for (std::uint64_t index : world_.movedBodies()) {
+        if (index >= bodies_.size()) continue;
+        BodyEntry& e = bodies_[index];
         if (e.object == nullptr || e.type == physics::BodyType::Static || !e.life || !e.life->alive ||
             !e.object->activeInHierarchy())
             continue;

@@ -36,6 +36,9 @@ public:
     // Moves body and transform together at once.
     void movePosition(Vec2 p);
 
+    // The body rests while the object is off, keeping its velocity for when it is back.
+    void onEnable() override;
+    void onDisable() override;
     void onDestroy() override;
 
 private:
@@ -135,6 +138,7 @@ private:
     struct Slot {
         Collider* collider = nullptr;
         std::shared_ptr<Lifetime> life;
+        bool listed = false;  // in live_ (kept when the slot is freed and reused)
     };
     struct BodyEntry {
         GameObject* object = nullptr;
@@ -150,14 +154,21 @@ private:
     void releaseCollider(Collider& c);
     BodyEntry& ensureBody(GameObject& object);
     void releaseBody(GameObject& object);
+    void setSimulated(GameObject& object, bool simulated);
     void forgetColliders(GameObject& object);
     Collider* colliderFor(std::uint64_t userData) const;
+    // The collider may be on in the world from now on: sync() looks at it until it is off again.
+    void listCollider(int slot);
     void deliver(std::span<const physics::ContactEvent> events, int kind);
 
     Engine& engine_;
     physics::World world_;
     std::vector<Slot> slots_;
     std::vector<int> freeSlots_;
+    // Slots whose collider is on, or is on in the world, in slot order: most pooled colliders are off and
+    // the sync walks only these.
+    std::vector<int> live_;
+    bool liveUnsorted_ = false;
     std::vector<BodyEntry> bodies_;  // stable slots in creation order; object == nullptr when free
     std::vector<std::size_t> freeBodies_;
     std::unordered_map<const GameObject*, std::size_t> bodyIndex_;  // lookup only, never iterated

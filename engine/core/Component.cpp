@@ -22,7 +22,7 @@ void Component::setEnabled(bool enabled) {
     enabled_ = enabled;
     if (!awoken_) return;
     if (enabled) {
-        engine().noteEnabled();
+        if (!started_ && isActiveAndEnabled()) engine().noteStartable(*this);
         if (!enabledState_ && isActiveAndEnabled()) {
             enabledState_ = true;
             onEnable();

@@ -118,6 +118,7 @@ private:
     bool started_ = false;
     bool destroyed_ = false;
     bool enabledState_ = false;  // whether onEnable was the last of onEnable/onDisable called
+    std::uint64_t wakeOrder_ = 0;  // awake() order: starts run in it
     std::shared_ptr<Lifetime> life_ = std::make_shared<Lifetime>();
 };
 

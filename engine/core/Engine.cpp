@@ -122,14 +122,15 @@ void Engine::flushPendingWakes() {
 
 void Engine::wakeComponent(Component& c) {
     if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
-    startsDirty_ = true;
     Engine* previous = g_current;
     g_current = this;
     if (!c.awoken_) {
         c.awoken_ = true;
-        unstarted_.push_back({&c, c.life_});
+        c.wakeOrder_ = nextWakeOrder_++;
         c.awake();
     }
+    // Only a component that can start needs a start pass (pooled objects coming back started long ago).
+    if (!c.started_ && c.enabled_) noteStartable(c);
     if (c.enabled_ && !c.enabledState_ && !c.destroyed_ && c.object_->activeInHierarchy()) {
         c.enabledState_ = true;
         c.onEnable();
@@ -304,25 +305,37 @@ void Engine::forEachLive(std::vector<HookEntry>& list, F&& f) {
     }
 }
 
+void Engine::noteStartable(Component& c) { startable_.push_back({&c, c.life_, c.wakeOrder_}); }
+
 void Engine::runStarts() {
-    // A start may create or enable components that need starting too: loop until a pass starts nothing.
-    // Components that cannot start yet (disabled, or their object inactive) wait in the list, in order.
-    while (startsDirty_) {
-        startsDirty_ = false;
-        bool startedAny = false;
-        for (std::size_t i = 0; i < unstarted_.size(); ++i) {  // starts may append: index loop
-            Component* c = unstarted_[i].component;
-            if (!unstarted_[i].life->alive || c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
+    // Starts run in awake order. A start may make more components startable: those woken later than it
+    // start in the same pass, the others in the next one. Components that cannot start when their turn
+    // comes (disabled again, or their object inactive) are noted again when that changes.
+    auto later = [](const Startable& a, const Startable& b) { return a.order > b.order; };
+    while (!startable_.empty()) {
+        std::vector<Startable> pass;
+        pass.swap(startable_);
+        std::make_heap(pass.begin(), pass.end(), later);
+        std::vector<Startable> next;
+        while (!pass.empty()) {
+            std::pop_heap(pass.begin(), pass.end(), later);
+            Startable s = std::move(pass.back());
+            pass.pop_back();
+            Component* c = s.component;
+            if (!s.life->alive || c->destroyed_ || c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
-            startedAny = true;
             c->start();
+            for (Startable& n : startable_) {
+                if (n.order > s.order) {
+                    pass.push_back(std::move(n));
+                    std::push_heap(pass.begin(), pass.end(), later);
+                } else {
+                    next.push_back(std::move(n));
+                }
+            }
+            startable_.clear();
         }
-        if (startedAny) {
-            std::erase_if(unstarted_, [](const Unstarted& u) {
-                return !u.life->alive || u.component->destroyed_ || u.component->started_;
-            });
-            startsDirty_ = true;
-        }
+        startable_ = std::move(next);
     }
 }
 

@@ -149,7 +149,8 @@ private:
     friend class GameObject;
     friend class Component;
     friend class BuildScope;
-    void noteEnabled() { startsDirty_ = true; }
+    // The component may start now (woken or enabled, not started yet).
+    void noteStartable(Component& c);
 
     struct RunningRoutine {
         RoutineHandle id;
@@ -194,12 +195,14 @@ private:
     std::vector<GameObject*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<Component*> pendingWakes_;
-    struct Unstarted {
+    struct Startable {
         Component* component;
         std::shared_ptr<Lifetime> life;
+        std::uint64_t order;
     };
-    std::vector<Unstarted> unstarted_;  // awoken components whose start() has not run yet
-    bool startsDirty_ = false;          // something was woken or enabled since the last start pass
+    // Components that became able to start since the last start pass; checked again when it runs.
+    std::vector<Startable> startable_;
+    std::uint64_t nextWakeOrder_ = 1;
     int buildDepth_ = 0;
     std::uint64_t nextSerial_ = 1;
     bool inFrame_ = false;

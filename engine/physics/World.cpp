@@ -58,6 +58,8 @@ void World::setGravity(Vec2 gravity) {
         return;
     }
     gravity_ = gravity;
+    for (Body& b : bodies_)
+        if (b.alive && b.type == BodyType::Dynamic) wake(b);
 }
 
 // --- Bodies
@@ -87,8 +89,10 @@ BodyId World::createBody(const BodyDef& def) {
     }
     Body& b = bodies_[index];
     uint32_t generation = b.generation;
+    bool listed = b.inMotionList;
     b = Body{};
     b.generation = generation;
+    b.inMotionList = listed;
     b.alive = true;
     b.type = def.type;
     b.position = def.position;
@@ -103,6 +107,7 @@ BodyId World::createBody(const BodyDef& def) {
     b.gravityScale = def.gravityScale;
     b.scale = def.scale;
     b.userData = def.userData;
+    if (b.type != BodyType::Static) wake(b);
     ++liveBodies_;
     return {index, generation};
 }
@@ -181,6 +186,7 @@ bool World::setVelocity(BodyId id, Vec2 velocity) {
     Body* b = find(id);
     if (!b || b->type == BodyType::Static || !finite(velocity)) return false;
     b->velocity = velocity;
+    wake(*b);
     return true;
 }
 
@@ -193,6 +199,7 @@ bool World::setAngularVelocity(BodyId id, float degreesPerSecond) {
     Body* b = find(id);
     if (!b || b->type == BodyType::Static || !finite(degreesPerSecond)) return false;
     b->angularVelocity = degreesPerSecond;
+    wake(*b);
     return true;
 }
 
@@ -205,6 +212,7 @@ bool World::addForce(BodyId id, Vec2 force) {
     Body* b = find(id);
     if (!b || b->type != BodyType::Dynamic || !finite(force)) return false;
     b->force += force;
+    wake(*b);
     return true;
 }
 
@@ -212,30 +220,59 @@ bool World::addImpulse(BodyId id, Vec2 impulse) {
     Body* b = find(id);
     if (!b || b->type != BodyType::Dynamic || !finite(impulse)) return false;
     b->velocity += impulse * b->inverseMass;
+    wake(*b);
     return true;
 }
 
 void World::integrate(float dt) {
-    for (Body& b : bodies_) {
-        if (!b.alive) continue;
+    // Only listed bodies can move: a body at rest with no force and no gravity stays where it is, and
+    // forces are only ever added to listed bodies, so clearing them here clears them all.
+    moved_.clear();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < motion_.size(); ++k) {
+        uint32_t index = motion_[k];
+        Body& b = bodies_[index];
+        if (!b.alive || b.type == BodyType::Static || !b.simulated) {
+            b.inMotionList = false;
+            continue;
+        }
+        bool falls = false;
         if (b.type == BodyType::Dynamic) {
-            Vec2 acceleration = gravity_ * b.gravityScale + b.force * b.inverseMass;
+            Vec2 pull = gravity_ * b.gravityScale;
+            falls = !(pull == Vec2{});
+            Vec2 acceleration = pull + b.force * b.inverseMass;
             b.velocity += acceleration * dt;
             b.velocity *= 1.0f / (1.0f + b.linearDrag * dt);
             b.angularVelocity *= 1.0f / (1.0f + b.angularDrag * dt);
         }
         b.force = {};
-        if (b.type == BodyType::Static) continue;
-        if (b.velocity == Vec2{} && b.angularVelocity == 0.0f) continue;
+        if (b.velocity == Vec2{} && b.angularVelocity == 0.0f) {
+            if (falls) motion_[kept++] = index;
+            else b.inMotionList = false;
+            continue;
+        }
         b.position += b.velocity * dt;
         b.angle += b.angularVelocity * dt;
         touch(b);
+        moved_.push_back(b.userData);
+        motion_[kept++] = index;
     }
+    motion_.resize(kept);
 }
 
 void World::step(float dt) {
     if (std::isfinite(dt) && dt > 0.0f) integrate(dt);
+    else moved_.clear();
     updateContacts();
+}
+
+bool World::setSimulated(BodyId id, bool simulated) {
+    Body* b = find(id);
+    if (!b) return false;
+    if (b->simulated == simulated) return true;
+    b->simulated = simulated;
+    if (simulated && b->type != BodyType::Static) wake(*b);
+    return true;
 }
 
 // --- Colliders
@@ -312,6 +349,7 @@ ColliderId World::createCollider(BodyId bodyId, const ColliderDef& def) {
     c.pairsWith = def.pairsWith;
     c.userData = def.userData;
     c.shapeDirty = true;
+    if (c.enabled) enabledSince_.push_back(index);
     body->colliders.push_back(index);
     ++liveColliders_;
     return {index, generation};
@@ -339,6 +377,7 @@ bool World::isValid(ColliderId id) const {
 bool World::setEnabled(ColliderId id, bool enabled) {
     Collider* c = find(id);
     if (!c) return false;
+    if (enabled && !c->enabled) enabledSince_.push_back(id.index);
     c->enabled = enabled;
     return true;
 }

@@ -56,6 +56,10 @@ class World {
     // Dynamic bodies only: velocity changes by impulse / mass at once.
     bool addImpulse(BodyId body, Vec2 impulse);
 
+    // A body that is not simulated keeps its pose and velocity but does not move (its object is off).
+    // Bodies are simulated when created.
+    bool setSimulated(BodyId body, bool simulated);
+
     // --- Colliders (all triggers)
     // Null id when the body is stale or the definition is invalid. A clockwise or non-convex polygon is
     // replaced by its convex hull (with a warning).
@@ -107,6 +111,9 @@ class World {
     std::vector<ColliderId> overlapBox(Vec2 center, Vec2 halfExtents, float angleDegrees = 0.0f,
                                        QueryFilter filter = {}) const;
 
+    // User data of the bodies the last step() moved, in no particular order. Transient like the events.
+    std::span<const uint64_t> movedBodies() const { return moved_; }
+
     size_t bodyCount() const { return liveBodies_; }
     size_t colliderCount() const { return liveColliders_; }
 
@@ -127,6 +134,8 @@ class World {
         Vec2 force;
         uint64_t userData = 0;
         uint32_t poseVersion = 0; // bumped whenever position, angle or scale change
+        bool simulated = true;
+        bool inMotionList = false; // its slot is in motion_ (kept across reuse of the slot)
         std::vector<uint32_t> colliders;
     };
 
@@ -179,6 +188,12 @@ class World {
     }
     void removeCollider(uint32_t index);
     void touch(Body& body) { ++body.poseVersion; }
+    // Puts the body in the list integrate() walks; it leaves once it is at rest with nothing acting on it.
+    void wake(Body& body) {
+        if (body.inMotionList || !body.simulated) return;
+        body.inMotionList = true;
+        motion_.push_back(static_cast<uint32_t>(&body - bodies_.data()));
+    }
     void integrate(float dt);
     const WorldShape& placed(uint32_t colliderIndex) const;
     void findOverlappingPairs(std::vector<Pair>& out);
@@ -189,6 +204,8 @@ class World {
     std::vector<uint32_t> freeBodies_;
     std::vector<Collider> colliders_;
     std::vector<uint32_t> freeColliders_;
+    std::vector<uint32_t> motion_; // bodies that may move this step: most pooled bodies rest
+    std::vector<uint64_t> moved_;
     size_t liveBodies_ = 0;
     size_t liveColliders_ = 0;
 
@@ -196,6 +213,7 @@ class World {
     std::vector<Pair> currentPairs_;
     std::vector<Proxy> proxies_;
     std::vector<uint32_t> sweepOrder_; // collider slots in last update's sweep order
+    std::vector<uint32_t> enabledSince_; // slots created or enabled since the last update
     int sweepAxis_ = 0;                // 0: x, 1: y
     uint32_t updateCount_ = 0;
     std::vector<ContactEvent> begins_;

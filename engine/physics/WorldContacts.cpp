@@ -82,10 +82,12 @@ void World::findOverlappingPairs(std::vector<Pair>& out) {
         const Aabb& b = placed(i).bounds;
         proxies_.push_back({b.min.x, b.max.x, b.min.y, b.max.y, i, c.body});
     };
+    // Enabled colliders are the ones of the last sweep still enabled plus the ones enabled since.
     for (uint32_t i : sweepOrder_)
         addProxy(i);
-    for (uint32_t i = 0; i < colliders_.size(); ++i)
+    for (uint32_t i : enabledSince_)
         addProxy(i);
+    enabledSince_.clear();
 
     // Sweep along the axis the colliders spread over most: fewer proxies share an interval there.
     Aabb spread{{INFINITY, INFINITY}, {-INFINITY, -INFINITY}};

@@ -25,6 +25,7 @@
 #include "engine/ui/TextMeasurer.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <vector>
 
@@ -363,10 +364,12 @@ void processPointer(Engine& engine) {
         }
         return;
     }
-    std::vector<Layout> layouts;
-    layouts.reserve(pending.size());
-    for (Canvas* c : pending)
-        layouts.push_back(layoutCanvas(*c, input.screenSize()));
+    // Laid out on first need: a finger held on the game since before touches no canvas.
+    std::vector<std::optional<Layout>> layouts(pending.size());
+    auto layoutOf = [&](std::size_t k) -> const Layout& {
+        if (!layouts[k]) layouts[k] = layoutCanvas(*pending[k], input.screenSize());
+        return *layouts[k];
+    };
     std::vector<WeakRef<Button>> clicks;
 
     auto held = [&](std::int64_t id) {
@@ -381,7 +384,7 @@ void processPointer(Engine& engine) {
     for (std::size_t k = 0; k < pending.size(); ++k) {
         auto& p = PointerAccess::pointer(*pending[k]);
         if (!p.active) continue;
-        const Layout& L = layouts[k];
+        const Layout& L = layoutOf(k);
         if (const TouchPoint* t = findTouch(touches, p.id)) {
             p.lastPx = t->position;
             ScrollView* scroll = p.scroll.get();
@@ -416,7 +419,7 @@ void processPointer(Engine& engine) {
                                                      : input.touchBegan();
             auto& p = PointerAccess::pointer(c);
             if (!fresh || p.active) continue;
-            const Layout& L = layouts[k];
+            const Layout& L = layoutOf(k);
             int hit = hitTest(L, t.position);
             if (hit < 0) continue;
             p.active = true;

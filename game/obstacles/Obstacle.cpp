@@ -204,9 +204,10 @@ void Obstacle::removeInnerCircle() {
 }
 
 void Obstacle::updateVisibility() {
-    float radius = std::max(transform().lossyScale().x, transform().lossyScale().y) *
-                   (currentType == Type::TUBE ? TubeObstacle::kHeight * 0.5f : 0.75f);
-    isVisibleByCamera = isOnScreen(engine(), transform().position().xy(), radius);
+    const engine::Transform& t = transform();
+    const engine::Vec3 scale = t.lossyScale();
+    float radius = std::max(scale.x, scale.y) * (currentType == Type::TUBE ? TubeObstacle::kHeight * 0.5f : 0.75f);
+    isVisibleByCamera = isOnScreen(engine(), t.position().xy(), radius);
 }
 
 void Obstacle::update() {

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Look-ahead steps at most (a little over two seconds at two frame-units a step).
+constexpr int kMaxSteps = 72;
+
 struct Target {
     engine::Vec2 pos;
     engine::Vec2 vel;
@@ -35,9 +38,18 @@ Outcome simulate(const Player& p, bool hold, const std::vector<Target>& targets,
     const float dt = 2.0f / 60.0f;
     const float R = 2.25f;
     float angle = p.playerAngle, vel = p.playerAngleVel, h = p.jumpModifier, jv = p.jumpVel;
-    float ballRadius = 0.5f * p.transform().localScale().x;
-    Outcome out;
-    for (float t = dt; t <= horizon; t += dt) {
+    const float ballRadius = 0.5f * p.transform().localScale().x;
+
+    // The ball's path first, up to the landing if there is one.
+    struct Step {
+        float t;
+        engine::Vec2 ball;
+        float jv;
+    };
+    Step steps[kMaxSteps];
+    int count = 0;
+    float landing = -1.0f;
+    for (float t = dt; t <= horizon && count < kMaxSteps; t += dt) {
         vel = std::clamp(vel, -Player::MAX_PLAYER_VEL, Player::MAX_PLAYER_VEL);
         vel = hold ? vel + 2.0f * Player::ANGLE_ACCEL : vel * 0.7744f;
         if (h < 0.0f) h = 0.0f;
@@ -46,26 +58,59 @@ Outcome simulate(const Player& p, bool hold, const std::vector<Target>& targets,
         h += 2.0f * jv;
         jv -= 2.0f * JumpPickup::NORMAL_GRAVITY;
         if (h < 0.0f) {
-            out.time = t;
-            out.kind = -2;
-            return out;
+            landing = t;
+            break;
         }
         float r = angle * engine::kDegToRad;
-        engine::Vec2 ball{d * std::sin(r), d * std::cos(r)};
+        steps[count++] = {t, {d * std::sin(r), d * std::cos(r)}, jv};
+    }
+
+    // Then the targets, a stretch of the path at a time: only those whose swept box meets the stretch's box
+    // are tested step by step, in their order, so the first contact is the same as testing them all.
+    Outcome out;
+    std::vector<const Target*> near;
+    near.reserve(targets.size());
+    constexpr int kStretch = 8;
+    constexpr float kSlack = 1e-3f;
+    for (int first = 0; first < count; first += kStretch) {
+        const int last = std::min(count, first + kStretch) - 1;
+        engine::Vec2 lo = steps[first].ball, hi = lo;
+        for (int k = first + 1; k <= last; ++k) {
+            lo = {std::min(lo.x, steps[k].ball.x), std::min(lo.y, steps[k].ball.y)};
+            hi = {std::max(hi.x, steps[k].ball.x), std::max(hi.y, steps[k].ball.y)};
+        }
+        const float t0 = steps[first].t, t1 = steps[last].t;
+        near.clear();
         for (const Target& tg : targets) {
-            engine::Vec2 at = tg.pos + tg.vel * t;
-            float reach = tg.radius + ballRadius;
-            if ((ball - at).lengthSquared() > reach * reach) continue;
-            out.time = t;
-            if (tg.pickup) {
-                out.kind = 2;
+            engine::Vec2 a = tg.pos + tg.vel * t0, b = tg.pos + tg.vel * t1;
+            float reach = tg.radius + ballRadius + kSlack;
+            if (std::max(a.x, b.x) + reach < lo.x || std::min(a.x, b.x) - reach > hi.x ||
+                std::max(a.y, b.y) + reach < lo.y || std::min(a.y, b.y) - reach > hi.y)
+                continue;
+            near.push_back(&tg);
+        }
+        if (near.empty()) continue;
+        for (int k = first; k <= last; ++k) {
+            const Step& st = steps[k];
+            for (const Target* tg : near) {
+                engine::Vec2 at = tg->pos + tg->vel * st.t;
+                float reach = tg->radius + ballRadius;
+                if ((st.ball - at).lengthSquared() > reach * reach) continue;
+                out.time = st.t;
+                if (tg->pickup) {
+                    out.kind = 2;
+                    return out;
+                }
+                // A black obstacle is safe from below while rising, or on its centre-facing half.
+                bool safe = !tg->tube && (st.jv > 0.0f || engine::dot(st.ball - at, at) < 0.0f);
+                out.kind = (tg->black && !safe) ? -1 : 1;
                 return out;
             }
-            // A black obstacle is safe from below while rising, or on its centre-facing half.
-            bool safe = !tg.tube && (jv > 0.0f || engine::dot(ball - at, at) < 0.0f);
-            out.kind = (tg.black && !safe) ? -1 : 1;
-            return out;
         }
+    }
+    if (landing >= 0.0f) {
+        out.time = landing;
+        out.kind = -2;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,93 @@ TEST(FrameLoop, CollidersPairOnlyWithTheTagsTheyAccept) {
     EXPECT_EQ(a.enters, 1);
     EXPECT_EQ(b.enters, 1);
     EXPECT_EQ(player.enters, 2);
+}
+
+TEST(FrameLoop, StartsRunOnceInWakeOrderWhenComponentsBecomeStartable) {
+    g_calls.clear();
+    engine::Engine e;
+    struct Enabler : engine::Component {
+        engine::Component* other = nullptr;
+        void start() override {
+            g_calls.push_back("enabler.start");
+            if (other != nullptr) other->setEnabled(true);
+        }
+    };
+    auto& a = e.createObject("a").addComponent<Recorder>("a");
+    auto& b = e.createObject("b").addComponent<Recorder>("b");
+    auto& c = e.createObject("c").addComponent<Recorder>("c");
+    auto& enabler = e.createObject("enabler").addComponent<Enabler>();
+    a.setEnabled(false);
+    b.setEnabled(false);
+    c.setEnabled(false);
+    e.step(0.01f);
+    g_calls.clear();
+    // Enabled in reverse: starts still follow the order they woke in.
+    c.setEnabled(true);
+    b.setEnabled(true);
+    e.step(0.01f);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"c.onEnable", "b.onEnable", "b.start", "c.start", "b.fixedUpdate",
+                                                 "c.fixedUpdate", "b.update", "c.update", "b.lateUpdate",
+                                                 "c.lateUpdate"}));
+    // Off and on again, object and component: no second start.
+    g_calls.clear();
+    b.gameObject().setActive(false);
+    b.gameObject().setActive(true);
+    c.setEnabled(false);
+    c.setEnabled(true);
+    e.step(0.01f);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "b.start") + std::count(g_calls.begin(), g_calls.end(), "c.start"),
+              0);
+    // A start that enables a component woken earlier: it starts before the frame's updates all the same.
+    auto& late = e.createObject("late").addComponent<Enabler>();
+    late.other = &a;
+    g_calls.clear();
+    e.step(0.01f);
+    ASSERT_GE(g_calls.size(), 3u);
+    EXPECT_EQ(g_calls[0], "enabler.start");
+    EXPECT_EQ(g_calls[1], "a.onEnable");
+    EXPECT_EQ(g_calls[2], "a.start");
+    (void)enabler;
+}
+
+TEST(FrameLoop, BodiesOfInactiveObjectsHoldStillAndCollidersPairAgainWhenBack) {
+    engine::Engine e;
+    struct Toucher : engine::Component {
+        int enters = 0;
+        void onTriggerEnter(engine::Collider&) override { ++enters; }
+    };
+    auto& mover = e.createObject("mover");
+    auto& rb = mover.addComponent<engine::Rigidbody2D>();
+    rb.bodyType = engine::physics::BodyType::Dynamic;
+    mover.addComponent<engine::CircleCollider2D>().radius = 0.5f;
+    auto& t = mover.addComponent<Toucher>();
+    auto& wall = e.createObject("wall");
+    wall.transform().setPosition({3.0f, 0.0f, 0.0f});
+    wall.addComponent<engine::CircleCollider2D>().radius = 0.5f;
+    e.setFixedDeltaTime(0.02f);
+    e.step(0.02f);
+    rb.setVelocity({1.0f, 0.0f});
+    for (int i = 0; i < 50; ++i) e.step(0.02f);  // one unit
+    float x = mover.transform().position().x;
+    EXPECT_NEAR(x, 1.0f, 0.03f);
+    mover.setActive(false);
+    for (int i = 0; i < 50; ++i) e.step(0.02f);
+    mover.setActive(true);
+    EXPECT_EQ(mover.transform().position().x, x) << "a pooled object does not drift while off";
+    for (int i = 0; i < 60; ++i) e.step(0.02f);
+    EXPECT_NEAR(mover.transform().position().x, x + 1.2f, 0.03f) << "and goes on with its velocity";
+    EXPECT_EQ(t.enters, 1);
+    // Toggled off and on between steps many times, the collider still pairs once it is back.
+    auto* circle = mover.getComponent<engine::CircleCollider2D>();
+    circle->setEnabled(false);
+    e.step(0.02f);
+    for (int i = 0; i < 5; ++i) {
+        circle->setEnabled(true);
+        circle->setEnabled(false);
+    }
+    circle->setEnabled(true);
+    e.step(0.02f);
+    EXPECT_EQ(t.enters, 2);
 }
 
 }  // namespace

@@ -89,6 +89,44 @@ TEST(PhysicsIntegration, KinematicIgnoresForcesStaticNeverMoves) {
     EXPECT_EQ(world.angle(fixed), 30.0f);
 }
 
+TEST(PhysicsIntegration, RestingBodiesWakeWhenActedOnAndUnsimulatedOnesHoldStill) {
+    World world;
+    BodyDef def = bodyAt({0, 0});
+    def.userData = 7;
+    BodyId b = world.createBody(def);
+    world.step(1.0f);
+    EXPECT_TRUE(world.movedBodies().empty()) << "a body at rest reports no move";
+    world.addImpulse(b, {1, 0});
+    world.step(1.0f);
+    EXPECT_EQ(world.position(b), Vec2(1, 0));
+    ASSERT_EQ(world.movedBodies().size(), 1u);
+    EXPECT_EQ(world.movedBodies()[0], 7u);
+    world.setVelocity(b, {0, 0});
+    world.step(1.0f);
+    world.step(1.0f);
+    EXPECT_EQ(world.position(b), Vec2(1, 0));
+
+    BodyDef heavy = bodyAt({0, 0});
+    heavy.gravityScale = 1.0f;
+    BodyId f = world.createBody(heavy);
+    world.step(1.0f);  // no gravity yet: both rest
+    world.setGravity({0, -2});
+    world.step(1.0f);
+    EXPECT_EQ(world.position(f), Vec2(0, -2)) << "setting gravity wakes bodies that rested";
+    EXPECT_EQ(world.position(b), Vec2(1, 0)) << "gravity scale 0 keeps the other at rest";
+
+    // Off: neither gravity nor velocity moves it, and it goes on with its velocity when back on.
+    EXPECT_TRUE(world.setSimulated(f, false));
+    world.addForce(f, {0, 100});
+    world.step(1.0f);
+    EXPECT_EQ(world.position(f), Vec2(0, -2));
+    EXPECT_EQ(world.velocity(f), Vec2(0, -2));
+    EXPECT_TRUE(world.setSimulated(f, true));
+    world.step(1.0f);
+    EXPECT_EQ(world.velocity(f), Vec2(0, 96)) << "the force added while off applies at the next step";
+    EXPECT_FALSE(world.setSimulated(BodyId{}, false));
+}
+
 TEST(PhysicsIntegration, BadInputIsRejectedWithoutChangingState) {
     World world;
     BodyDef noMass = bodyAt({0, 0});
