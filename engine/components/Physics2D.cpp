@@ -43,7 +43,11 @@ void Rigidbody2D::movePosition(Vec2 p) {
     entry.lastPosition = p;
 }
 
-void Rigidbody2D::onEnable() { engine().physicsBridge().setSimulated(gameObject(), true); }
+void Rigidbody2D::onEnable() {
+    PhysicsBridge& bridge = engine().physicsBridge();
+    bridge.setSimulated(gameObject(), true);
+    bridge.listBody(gameObject());
+}
 void Rigidbody2D::onDisable() { engine().physicsBridge().setSimulated(gameObject(), false); }
 
 void Rigidbody2D::onDestroy() {
@@ -67,6 +71,7 @@ void Collider::onEnable() {
     PhysicsBridge& bridge = engine().physicsBridge();
     if (slot_ < 0) slot_ = bridge.registerCollider(*this);
     bridge.listCollider(slot_);
+    bridge.listBody(gameObject());
 }
 
 void Collider::onDisable() {
@@ -185,7 +190,20 @@ PhysicsBridge::BodyEntry& PhysicsBridge::ensureBody(GameObject& object) {
     e.lastAngle = def.angle;
     e.lastScale = def.scale;
     bodyIndex_[&object] = index;
+    if (object.activeInHierarchy()) listBody(index);
     return e;
+}
+
+void PhysicsBridge::listBody(const GameObject& object) {
+    auto it = bodyIndex_.find(&object);
+    if (it != bodyIndex_.end()) listBody(it->second);
+}
+
+void PhysicsBridge::listBody(std::size_t index) {
+    BodyEntry& e = bodies_[index];
+    if (e.listed) return;
+    e.listed = true;
+    awakeBodies_.push_back(index);
 }
 
 void PhysicsBridge::releaseBody(GameObject& object) {
@@ -195,7 +213,9 @@ void PhysicsBridge::releaseBody(GameObject& object) {
     world_.destroyBody(e.body);
     forgetColliders(object);
     freeBodies_.push_back(it->second);
+    bool listed = e.listed;
     e = {};
+    e.listed = listed;
     bodyIndex_.erase(it);
 }
 
@@ -215,7 +235,9 @@ void PhysicsBridge::collectGarbage() {
         if (e.object == nullptr || (e.life && e.life->alive)) continue;
         world_.destroyBody(e.body);
         bodyIndex_.erase(e.object);
+        bool listed = e.listed;
         e = {};
+        e.listed = listed;
         freeBodies_.push_back(i);
     }
 }
@@ -278,9 +300,18 @@ void PhysicsBridge::sync() {
     }
     live_.resize(kept);
     // Transforms are the truth for anything game code moved since the last write-back.
-    for (BodyEntry& e : bodies_) {
-        // Inactive objects collide with nothing; they are synced when they come back.
-        if (e.object == nullptr || !e.life || !e.life->alive || !e.object->activeInHierarchy()) continue;
+    // An entry's object is alive whenever it is set: entries of destroyed objects are cleared in the same
+    // end-of-frame flush that frees them.
+    std::size_t awake = 0;
+    for (std::size_t k = 0; k < awakeBodies_.size(); ++k) {
+        const std::size_t index = awakeBodies_[k];
+        BodyEntry& e = bodies_[index];
+        // Inactive objects collide with nothing; they are listed and synced again when they come back.
+        if (e.object == nullptr || !e.object->activeInHierarchy()) {
+            e.listed = false;
+            continue;
+        }
+        awakeBodies_[awake++] = index;
         Transform& t = e.object->transform();
         Vec2 p = xy(t.position());
         float a = t.rotation();
@@ -296,6 +327,7 @@ void PhysicsBridge::sync() {
             e.lastScale = s;
         }
     }
+    awakeBodies_.resize(awake);
 }
 
 void PhysicsBridge::step(float dt) {
@@ -305,9 +337,7 @@ void PhysicsBridge::step(float dt) {
     for (std::uint64_t index : world_.movedBodies()) {
         if (index >= bodies_.size()) continue;
         BodyEntry& e = bodies_[index];
-        if (e.object == nullptr || e.type == physics::BodyType::Static || !e.life || !e.life->alive ||
-            !e.object->activeInHierarchy())
-            continue;
+        if (e.object == nullptr || e.type == physics::BodyType::Static || !e.object->activeInHierarchy()) continue;
         Vec2 p = world_.position(e.body);
         float a = world_.angle(e.body);
         if (p == e.lastPosition && a == e.lastAngle) continue;

@@ -148,6 +148,7 @@ private:
         Vec2 lastPosition{};
         float lastAngle = 0.0f;
         Vec2 lastScale{1.0f, 1.0f};
+        bool listed = false;  // in awakeBodies_ (kept when the entry is freed and reused)
     };
 
     int registerCollider(Collider& c);
@@ -155,6 +156,9 @@ private:
     BodyEntry& ensureBody(GameObject& object);
     void releaseBody(GameObject& object);
     void setSimulated(GameObject& object, bool simulated);
+    // The object is active again: its body's pose is synced from its transform from now on.
+    void listBody(const GameObject& object);
+    void listBody(std::size_t index);
     void forgetColliders(GameObject& object);
     Collider* colliderFor(std::uint64_t userData) const;
     // The collider may be on in the world from now on: sync() looks at it until it is off again.
@@ -171,6 +175,8 @@ private:
     bool liveUnsorted_ = false;
     std::vector<BodyEntry> bodies_;  // stable slots in creation order; object == nullptr when free
     std::vector<std::size_t> freeBodies_;
+    // Bodies whose object was active when last looked at: the sync walks these, not the pooled ones.
+    std::vector<std::size_t> awakeBodies_;
     std::unordered_map<const GameObject*, std::size_t> bodyIndex_;  // lookup only, never iterated
 };
 
