@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -32,6 +33,7 @@ TEST(Simulator, WithoutInputTheRunEndsByLanding) {
 
 TEST(Simulator, BotRunsReplayBitForBitAndReachLaterPhases) {
     int laterPhase = 0;
+    std::map<std::string, int> collected;  // power-up kind -> pickups over all seeds
     const int seeds[] = {1, 2, 3, 4, 5, 6};
     for (int seed : seeds) {
         std::string args = "--mode classic --input bot --seconds 600 --seed " + std::to_string(seed);
@@ -43,8 +45,12 @@ TEST(Simulator, BotRunsReplayBitForBitAndReachLaterPhases) {
         EXPECT_EQ(a, b) << "seed " << seed;
         laterPhase += a["phase"].get<int>() >= 2;
         EXPECT_GT(a["obstaclesDestroyed"].get<int>(), 0);
+        for (const auto& [kind, n] : a["powerupsCollected"].items()) collected[kind] += n.get<int>();
     }
     EXPECT_GE(laterPhase, 3);
+    // The bot goes for pickups: over these seeds it takes every kind.
+    EXPECT_EQ(collected.size(), 7u);
+    for (const auto& [kind, n] : collected) EXPECT_GT(n, 0) << kind;
 }
 
 TEST(Simulator, ScriptedInputFilesAreRead) {
