@@ -334,16 +334,15 @@ void PhysicsBridge::step(float dt) {
     sync();
     world_.step(dt);
     // Write back what the world moved; everything else is where its transform says.
-    for (std::uint64_t index : world_.movedBodies()) {
-        if (index >= bodies_.size()) continue;
-        BodyEntry& e = bodies_[index];
-        if (e.object == nullptr || e.type == physics::BodyType::Static || !e.object->activeInHierarchy()) continue;
-        Vec2 p = world_.position(e.body);
-        float a = world_.angle(e.body);
-        if (p == e.lastPosition && a == e.lastAngle) continue;
+    // Bodies of inactive objects do not move (they are not simulated), so every one here is active.
+    for (const physics::World::Moved& m : world_.movedBodies()) {
+        if (m.userData >= bodies_.size()) continue;
+        BodyEntry& e = bodies_[m.userData];
+        if (e.object == nullptr || e.type == physics::BodyType::Static) continue;
+        if (m.position == e.lastPosition && m.angle == e.lastAngle) continue;
         Transform& t = e.object->transform();
-        t.setPosition({p.x, p.y, t.position().z});
-        t.setRotation(a);
+        t.setPosition({m.position.x, m.position.y, t.position().z});
+        t.setRotation(m.angle);
         e.lastPosition = xy(t.position());
         e.lastAngle = t.rotation();
     }

@@ -254,7 +254,7 @@ void World::integrate(float dt) {
         b.position += b.velocity * dt;
         b.angle += b.angularVelocity * dt;
         touch(b);
-        moved_.push_back(b.userData);
+        moved_.push_back({b.userData, b.position, b.angle});
         motion_[kept++] = index;
     }
     motion_.resize(kept);

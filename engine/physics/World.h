@@ -111,8 +111,14 @@ class World {
     std::vector<ColliderId> overlapBox(Vec2 center, Vec2 halfExtents, float angleDegrees = 0.0f,
                                        QueryFilter filter = {}) const;
 
-    // User data of the bodies the last step() moved, in no particular order. Transient like the events.
-    std::span<const uint64_t> movedBodies() const { return moved_; }
+    // The bodies the last step() moved, with their new poses, in no particular order. Transient like the
+    // events.
+    struct Moved {
+        uint64_t userData;
+        Vec2 position;
+        float angle;
+    };
+    std::span<const Moved> movedBodies() const { return moved_; }
 
     size_t bodyCount() const { return liveBodies_; }
     size_t colliderCount() const { return liveColliders_; }
@@ -205,7 +211,7 @@ class World {
     std::vector<Collider> colliders_;
     std::vector<uint32_t> freeColliders_;
     std::vector<uint32_t> motion_; // bodies that may move this step: most pooled bodies rest
-    std::vector<uint64_t> moved_;
+    std::vector<Moved> moved_;
     size_t liveBodies_ = 0;
     size_t liveColliders_ = 0;
 

@@ -100,7 +100,8 @@ TEST(PhysicsIntegration, RestingBodiesWakeWhenActedOnAndUnsimulatedOnesHoldStill
     world.step(1.0f);
     EXPECT_EQ(world.position(b), Vec2(1, 0));
     ASSERT_EQ(world.movedBodies().size(), 1u);
-    EXPECT_EQ(world.movedBodies()[0], 7u);
+    EXPECT_EQ(world.movedBodies()[0].userData, 7u);
+    EXPECT_EQ(world.movedBodies()[0].position, Vec2(1, 0));
     world.setVelocity(b, {0, 0});
     world.step(1.0f);
     world.step(1.0f);
