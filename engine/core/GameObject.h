@@ -96,15 +96,16 @@ private:
     void parentChanged() { refreshActivity(); }
     void wake(Component& c);
 
+    // The frame loop's checks and the transform's hot fields share the object's first cache line.
     Engine* engine_;
-    std::string name_;
-    std::string tag_ = "Untagged";
-    Transform transform_;
     bool activeSelf_ = true;
     bool hierarchyActive_ = true;
     std::uint8_t triggerHooks_ = 0;
     bool destroyed_ = false;
     bool persistent_ = false;
+    Transform transform_;
+    std::string name_;
+    std::string tag_ = "Untagged";
     std::uint64_t serial_ = 0;  // creation order, for stable iteration
     std::vector<std::unique_ptr<Component>> components_;
     std::shared_ptr<Lifetime> life_ = std::make_shared<Lifetime>();

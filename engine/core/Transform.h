@@ -76,13 +76,15 @@ private:
 
     friend class GameObject;
     friend class Engine;
-    GameObject* owner_;
+    // What a root object's position, rotation and scale reads touch comes first, in one cache line with
+    // its object's flags.
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
     Vec3 localPosition_{};
     float localRotation_ = 0.0f;
     Vec3 localScale_{1.0f, 1.0f, 1.0f};
     mutable bool dirty_ = true;
+    GameObject* owner_;
+    std::vector<Transform*> children_;
     mutable Affine2 world_{};
     mutable float worldZ_ = 0.0f;
     mutable float worldRotation_ = 0.0f;
