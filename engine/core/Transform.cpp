@@ -7,8 +7,7 @@
 
 namespace engine {
 
-void Transform::markDirty() const {
-    if (dirty_) return;  // children of a dirty transform are dirty already
+void Transform::markTreeDirty() const {
     dirty_ = true;
     for (Transform* c : children_) c->markDirty();
 }
@@ -44,11 +43,7 @@ Affine2 Transform::localToWorld() const {
 }
 
 
-void Transform::setPosition(Vec3 world) {
-    if (parent_ == nullptr) {
-        setLocalPosition(world);
-        return;
-    }
+void Transform::setPositionUnderParent(Vec3 world) {
     Affine2 m = parent_->localToWorld();
     float det = m.a * m.d - m.c * m.b;
     Vec2 rel{world.x - m.tx, world.y - m.ty};
@@ -57,9 +52,6 @@ void Transform::setPosition(Vec3 world) {
 }
 
 
-void Transform::setRotation(float worldDegrees) {
-    setLocalRotation(parent_ != nullptr ? worldDegrees - parent_->rotation() : worldDegrees);
-}
 
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {

@@ -34,19 +34,24 @@ public:
     }
     void setLocalScale(float uniform) { setLocalScale(Vec3{uniform, uniform, uniform}); }
 
-    Vec3 position() const {
+    [[gnu::always_inline]] Vec3 position() const {
         if (parent_ == nullptr) return localPosition_;
         refresh();
         return {world_.tx, world_.ty, worldZ_};
     }
-    void setPosition(Vec3 world);
-    float rotation() const {  // world rotation, degrees
+    void setPosition(Vec3 world) {
+        if (parent_ == nullptr) setLocalPosition(world);
+        else setPositionUnderParent(world);
+    }
+    [[gnu::always_inline]] float rotation() const {  // world rotation, degrees
         if (parent_ == nullptr) return localRotation_;
         refresh();
         return worldRotation_;
     }
-    void setRotation(float worldDegrees);
-    Vec3 lossyScale() const {  // product of the scales up the chain
+    void setRotation(float worldDegrees) {
+        setLocalRotation(parent_ != nullptr ? worldDegrees - parent_->rotation() : worldDegrees);
+    }
+    [[gnu::always_inline]] Vec3 lossyScale() const {  // product of the scales up the chain
         if (parent_ == nullptr) return localScale_;
         refresh();
         return worldScale_;
@@ -68,7 +73,12 @@ public:
 
 private:
     // World values are cached and recomputed after a change here or up the chain.
-    void markDirty() const;
+    // Children of a dirty transform are dirty already: only a clean one has to tell its children.
+    void markDirty() const {
+        if (!dirty_) markTreeDirty();
+    }
+    void markTreeDirty() const;
+    void setPositionUnderParent(Vec3 world);
     void refresh() const {
         if (dirty_) recompute();
     }

@@ -1,11 +1,29 @@
 #pragma once
 
+#include <cmath>
+
+#include "engine/core/Engine.h"
 #include "engine/core/Math.h"
 
-namespace engine {
-class Engine;
-}
+namespace view_detail {
+// The main camera's view as worked out at the first ask of a frame; it holds for the rest of the frame
+// (the camera is created first and so moves before the objects that ask).
+struct FrameView {
+    const engine::Engine* engine = nullptr;
+    long long frame = -1;
+    bool haveCamera = false;
+    engine::Vec2 centre{}, half{};
+};
+inline FrameView frameView;
+void refreshFrameView(engine::Engine& engine);
+}  // namespace view_detail
 
 // Whether a circle of world space is inside the main camera's view this frame (the desktop's stand-in for
-// the platform's became-visible/became-invisible notices).
-bool isOnScreen(engine::Engine& engine, engine::Vec2 center, float radius);
+// the platform's became-visible/became-invisible notices). Asked by every obstacle every frame: inline,
+// with the view worked out once a frame.
+inline bool isOnScreen(engine::Engine& engine, engine::Vec2 center, float radius) {
+    const view_detail::FrameView& v = view_detail::frameView;
+    if (v.engine != &engine || v.frame != engine.time().frameCount) view_detail::refreshFrameView(engine);
+    if (!v.haveCamera) return true;
+    return std::fabs(center.x - v.centre.x) <= v.half.x + radius && std::fabs(center.y - v.centre.y) <= v.half.y + radius;
+}
