@@ -206,6 +206,12 @@ void PhysicsBridge::listBody(std::size_t index) {
     awakeBodies_.push_back(index);
 }
 
+void PhysicsBridge::clearEntry(BodyEntry& e) {
+    bool listed = e.listed;  // its index may still be in awakeBodies_: the flag keeps it there once
+    e = {};
+    e.listed = listed;
+}
+
 void PhysicsBridge::releaseBody(GameObject& object) {
     auto it = bodyIndex_.find(&object);
     if (it == bodyIndex_.end()) return;
@@ -213,9 +219,7 @@ void PhysicsBridge::releaseBody(GameObject& object) {
     world_.destroyBody(e.body);
     forgetColliders(object);
     freeBodies_.push_back(it->second);
-    bool listed = e.listed;
-    e = {};
-    e.listed = listed;
+    clearEntry(e);
     bodyIndex_.erase(it);
 }
 
@@ -235,9 +239,7 @@ void PhysicsBridge::collectGarbage() {
         if (e.object == nullptr || (e.life && e.life->alive)) continue;
         world_.destroyBody(e.body);
         bodyIndex_.erase(e.object);
-        bool listed = e.listed;
-        e = {};
-        e.listed = listed;
+        clearEntry(e);
         freeBodies_.push_back(i);
     }
 }

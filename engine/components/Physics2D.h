@@ -155,6 +155,8 @@ private:
     void releaseCollider(Collider& c);
     BodyEntry& ensureBody(GameObject& object);
     void releaseBody(GameObject& object);
+    // Frees the entry for reuse, keeping whether it is listed.
+    static void clearEntry(BodyEntry& e);
     void setSimulated(GameObject& object, bool simulated);
     // The object is active again: its body's pose is synced from its transform from now on.
     void listBody(const GameObject& object);
