@@ -185,7 +185,9 @@ PhysicsBridge::BodyEntry& PhysicsBridge::ensureBody(GameObject& object) {
     }
     def.userData = index;
     e.body = world_.createBody(def);
-    if (rb != nullptr && !rb->isActiveAndEnabled()) world_.setSimulated(e.body, false);
+    // Simulated from the rigid body's onEnable on: a body made during a build, before its wake, or for an
+    // object switched off before it woke, rests.
+    if (rb != nullptr && !rb->enabledState_) world_.setSimulated(e.body, false);
     e.lastPosition = def.position;
     e.lastAngle = def.angle;
     e.lastScale = def.scale;
@@ -340,7 +342,7 @@ void PhysicsBridge::step(float dt) {
     for (const physics::World::Moved& m : world_.movedBodies()) {
         if (m.userData >= bodies_.size()) continue;
         BodyEntry& e = bodies_[m.userData];
-        if (e.object == nullptr || e.type == physics::BodyType::Static) continue;
+        if (e.object == nullptr || e.type == physics::BodyType::Static || !(e.body == m.body)) continue;
         if (m.position == e.lastPosition && m.angle == e.lastAngle) continue;
         Transform& t = e.object->transform();
         t.setPosition({m.position.x, m.position.y, t.position().z});

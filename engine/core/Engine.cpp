@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/components/Physics2D.h"
 #include "engine/log/Log.h"
@@ -13,8 +14,15 @@ thread_local Engine* g_current = nullptr;
 
 Engine* Engine::current() { return g_current; }
 
+namespace {
+std::uint64_t nextInstanceId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
 Engine::Engine(EngineConfig config)
-    : config_(config), bus_(std::make_unique<EventBus>()), prefs_(std::make_unique<Prefs>()),
+    : config_(config), instanceId_(nextInstanceId()), bus_(std::make_unique<EventBus>()), prefs_(std::make_unique<Prefs>()),
       physicsBridge_(std::make_unique<PhysicsBridge>(*this)) {
     time_.fixedDeltaTime = config.fixedDeltaTime;
     time_.maximumDeltaTime = config.maximumDeltaTime;

@@ -101,6 +101,8 @@ public:
     void loadSceneAdditive(const std::string& name);
     const std::string& sceneName() const { return sceneName_; }
     int sceneLoadCount() const { return sceneLoads_; }
+    // Different for every engine made in this process (an address can be reused, this cannot).
+    std::uint64_t instanceId() const { return instanceId_; }
     // While alive, components added to objects wait for the scope's end to run awake()/onEnable(), so a
     // whole group of objects exists before any of them wakes (scene builds and instantiate use it).
     class BuildScope {
@@ -180,6 +182,7 @@ private:
     void forEachLive(std::vector<HookEntry>& list, F&& f);
 
     EngineConfig config_;
+    std::uint64_t instanceId_;
     Time time_;
     Input input_;
     std::unique_ptr<EventBus> bus_;

@@ -210,7 +210,7 @@ float World::angularVelocity(BodyId id) const {
 
 bool World::addForce(BodyId id, Vec2 force) {
     Body* b = find(id);
-    if (!b || b->type != BodyType::Dynamic || !finite(force)) return false;
+    if (!b || b->type != BodyType::Dynamic || !b->simulated || !finite(force)) return false;
     b->force += force;
     wake(*b);
     return true;
@@ -233,6 +233,7 @@ void World::integrate(float dt) {
         uint32_t index = motion_[k];
         Body& b = bodies_[index];
         if (!b.alive || b.type == BodyType::Static || !b.simulated) {
+            b.force = {};
             b.inMotionList = false;
             continue;
         }
@@ -254,7 +255,7 @@ void World::integrate(float dt) {
         b.position += b.velocity * dt;
         b.angle += b.angularVelocity * dt;
         touch(b);
-        moved_.push_back({b.userData, b.position, b.angle});
+        moved_.push_back({BodyId{index, b.generation}, b.userData, b.position, b.angle});
         motion_[kept++] = index;
     }
     motion_.resize(kept);
@@ -271,6 +272,7 @@ bool World::setSimulated(BodyId id, bool simulated) {
     if (!b) return false;
     if (b->simulated == simulated) return true;
     b->simulated = simulated;
+    if (!simulated) b->force = {};
     if (simulated && b->type != BodyType::Static) wake(*b);
     return true;
 }

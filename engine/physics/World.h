@@ -51,13 +51,13 @@ class World {
     Vec2 velocity(BodyId body) const;
     bool setAngularVelocity(BodyId body, float degreesPerSecond);
     float angularVelocity(BodyId body) const;
-    // Dynamic bodies only. A force accumulates until the next step, which applies and clears it.
+    // Dynamic, simulated bodies only. A force accumulates until the next step, which applies and clears it.
     bool addForce(BodyId body, Vec2 force);
     // Dynamic bodies only: velocity changes by impulse / mass at once.
     bool addImpulse(BodyId body, Vec2 impulse);
 
-    // A body that is not simulated keeps its pose and velocity but does not move (its object is off).
-    // Bodies are simulated when created.
+    // A body that is not simulated keeps its pose and velocity but does not move (its object is off);
+    // forces on it are dropped. Bodies are simulated when created.
     bool setSimulated(BodyId body, bool simulated);
 
     // --- Colliders (all triggers)
@@ -114,6 +114,7 @@ class World {
     // The bodies the last step() moved, with their new poses, in no particular order. Transient like the
     // events.
     struct Moved {
+        BodyId body;
         uint64_t userData;
         Vec2 position;
         float angle;

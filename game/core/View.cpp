@@ -4,7 +4,9 @@
 
 void view_detail::refreshFrameView(engine::Engine& engine) {
     static engine::WeakRef<engine::Camera> cached;
-    if (!cached) {
+    static std::uint64_t cachedFor = 0;
+    if (!cached || cachedFor != engine.instanceId()) {
+        cachedFor = engine.instanceId();
         engine::Camera* found = engine::Camera::main(engine);
         cached = found != nullptr ? found->weakAs<engine::Camera>() : engine::WeakRef<engine::Camera>{};
     }
@@ -17,6 +19,6 @@ void view_detail::refreshFrameView(engine::Engine& engine) {
         v.centre = view.position;
         v.half = view.halfExtents(screen.y > 0 ? screen.x / screen.y : 1.0f);
     }
-    v.engine = &engine;
+    v.engine = engine.instanceId();
     v.frame = engine.time().frameCount;
 }

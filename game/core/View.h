@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
@@ -9,7 +10,7 @@ namespace view_detail {
 // The main camera's view as worked out at the first ask of a frame; it holds for the rest of the frame
 // (the camera is created first and so moves before the objects that ask).
 struct FrameView {
-    const engine::Engine* engine = nullptr;
+    std::uint64_t engine = 0;  // instance id
     long long frame = -1;
     bool haveCamera = false;
     engine::Vec2 centre{}, half{};
@@ -23,7 +24,7 @@ void refreshFrameView(engine::Engine& engine);
 // with the view worked out once a frame.
 inline bool isOnScreen(engine::Engine& engine, engine::Vec2 center, float radius) {
     const view_detail::FrameView& v = view_detail::frameView;
-    if (v.engine != &engine || v.frame != engine.time().frameCount) view_detail::refreshFrameView(engine);
+    if (v.engine != engine.instanceId() || v.frame != engine.time().frameCount) view_detail::refreshFrameView(engine);
     if (!v.haveCamera) return true;
     return std::fabs(center.x - v.centre.x) <= v.half.x + radius && std::fabs(center.y - v.centre.y) <= v.half.y + radius;
 }

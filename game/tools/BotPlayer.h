@@ -14,7 +14,7 @@ public:
     // Whether the finger should be on the screen this frame.
     bool decide(engine::Engine& engine);
 
-    float lookAheadSeconds = 1.6f;
+    float lookAheadSeconds = 1.6f;  // looks 2.4 s ahead at most
 
 private:
     bool last_ = false;

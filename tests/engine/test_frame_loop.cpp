@@ -247,6 +247,23 @@ TEST(FrameLoop, BodiesOfInactiveObjectsHoldStillAndCollidersPairAgainWhenBack) {
     for (int i = 0; i < 60; ++i) e.step(0.02f);
     EXPECT_NEAR(mover.transform().position().x, x + 1.2f, 0.03f) << "and goes on with its velocity";
     EXPECT_EQ(t.enters, 1);
+    // Given a velocity while being built and switched off before it woke, as a pool does: it stays put.
+    engine::GameObject* pooled = nullptr;
+    {
+        engine::Engine::BuildScope scope(e);
+        pooled = &e.createObject("pooled");
+        pooled->transform().setPosition({0.0f, 5.0f, 0.0f});
+        auto& prb = pooled->addComponent<engine::Rigidbody2D>();
+        prb.setVelocity({10.0f, 0.0f});
+        pooled->setActive(false);
+    }
+    for (int i = 0; i < 10; ++i) e.step(0.02f);
+    EXPECT_EQ(pooled->transform().position().x, 0.0f);
+    EXPECT_EQ(e.physics().position(e.physicsBridge().bodyOf(*pooled)).x, 0.0f);
+    pooled->setActive(true);
+    for (int i = 0; i < 10; ++i) e.step(0.02f);
+    EXPECT_NEAR(pooled->transform().position().x, 2.0f, 0.05f) << "it moves once it is on";
+
     // Toggled off and on between steps many times, the collider still pairs once it is back.
     auto* circle = mover.getComponent<engine::CircleCollider2D>();
     circle->setEnabled(false);

@@ -101,6 +101,7 @@ TEST(PhysicsIntegration, RestingBodiesWakeWhenActedOnAndUnsimulatedOnesHoldStill
     EXPECT_EQ(world.position(b), Vec2(1, 0));
     ASSERT_EQ(world.movedBodies().size(), 1u);
     EXPECT_EQ(world.movedBodies()[0].userData, 7u);
+    EXPECT_EQ(world.movedBodies()[0].body, b);
     EXPECT_EQ(world.movedBodies()[0].position, Vec2(1, 0));
     world.setVelocity(b, {0, 0});
     world.step(1.0f);
@@ -117,14 +118,15 @@ TEST(PhysicsIntegration, RestingBodiesWakeWhenActedOnAndUnsimulatedOnesHoldStill
     EXPECT_EQ(world.position(b), Vec2(1, 0)) << "gravity scale 0 keeps the other at rest";
 
     // Off: neither gravity nor velocity moves it, and it goes on with its velocity when back on.
+    world.addForce(f, {0, 50});
     EXPECT_TRUE(world.setSimulated(f, false));
-    world.addForce(f, {0, 100});
+    EXPECT_FALSE(world.addForce(f, {0, 100})) << "no force acts on a body that is off";
     world.step(1.0f);
     EXPECT_EQ(world.position(f), Vec2(0, -2));
     EXPECT_EQ(world.velocity(f), Vec2(0, -2));
     EXPECT_TRUE(world.setSimulated(f, true));
     world.step(1.0f);
-    EXPECT_EQ(world.velocity(f), Vec2(0, 96)) << "the force added while off applies at the next step";
+    EXPECT_EQ(world.velocity(f), Vec2(0, -4)) << "forces from before it went off are gone; gravity goes on";
     EXPECT_FALSE(world.setSimulated(BodyId{}, false));
 }
 
