@@ -1,5 +1,6 @@
 // hoplark-sim: the game headless at a fixed frame step, driven by scripted input; prints what happened.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "game/pickups/PickupManager.h"
 #include "game/scene/MyScene.h"
 #include "game/tools/BotPlayer.h"
+#include "game/tools/ColliderWatch.h"
 #include "game/services/DeviceRating.h"
 #include "game/services/EncryptedPrefs.h"
 
@@ -157,10 +159,15 @@ int main(int argc, char** argv) {
     auto wallStart = std::chrono::steady_clock::now();
     long long frames = 0;
     double simTime = 0.0;
-    const long long maxFrames = static_cast<long long>(std::ceil(seconds / dt));
+    // The nearest whole number of frames (at least one): 1 s at a step of 1/30 s written with a few digits
+    // is 30 frames, not 31.
+    const long long maxFrames = std::max(1LL, std::llround(seconds / dt));
     Player* player = nullptr;
     BotPlayer bot;
+    ColliderWatch* watch = nullptr;
     while (frames < maxFrames && !runOver) {
+        if (watch == nullptr)
+            if (engine::GameObject* p = engine.find("Player")) watch = &p->addComponent<ColliderWatch>();
         snapshot.touches.clear();
         bool touching = script->kind == InputScript::Kind::Bot ? bot.decide(engine) : script->touching(simTime);
         if (touching) snapshot.touches.push_back({0, {270.0f, 480.0f}});
@@ -191,6 +198,13 @@ int main(int argc, char** argv) {
             out["activeObstacles"] = spawner->peakActive;
             out["spikeWaves"] = spawner->spikeWaves;
         }
+    if (watch != nullptr) {
+        out["maxObstacleColliders"] = watch->maxObstacleColliders;
+        out["obstacleContacts"] = {{"count", watch->contacts},
+                                   {"throughOtherShape", watch->staleContacts},
+                                   {"beyondShape", watch->contactsBeyondShape},
+                                   {"maxExcess", watch->maxContactExcess}};
+    }
     nlohmann::json collected = nlohmann::json::object();
     if (engine::GameObject* main = engine.find("Main"))
         if (auto* pickups = main->getComponent<PickupManager>())

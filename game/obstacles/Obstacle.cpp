@@ -42,6 +42,9 @@ void Obstacle::findPeers() {
 void Obstacle::bindComponents() {
     if (sprite == nullptr) sprite = getComponent<engine::SpriteRenderer>();
     if (rb == nullptr) rb = getComponent<engine::Rigidbody2D>();
+    if (shapes_[0] == nullptr)
+        shapes_ = {getComponent<CircleObstacle>(), getComponent<RectObstacle>(), getComponent<TriangleObstacle>(),
+                   getComponent<TubeObstacle>()};
 }
 
 void Obstacle::awake() {
@@ -60,20 +63,32 @@ void Obstacle::start() {
 void Obstacle::init() {
     gameObject().setTag("Obstacle");
     active = false;
-    for (ObstacleShape* s : gameObject().getComponents<ObstacleShape>()) s->DisableObstacleType();
+    bindComponents();
+    for (ObstacleShape* s : shapes_)
+        if (s != nullptr) {
+            s->prepareCollider();
+            s->DisableObstacleType();
+        }
     currentType = Type::NONE;
     gameObject().setActive(false);
 }
 
 ObstacleShape* Obstacle::currentShape() const {
     switch (currentType) {
-    case Type::CIRCLE: return getComponent<CircleObstacle>();
-    case Type::SQUARE: return getComponent<RectObstacle>();
-    case Type::TRIANGLE: return getComponent<TriangleObstacle>();
-    case Type::TUBE: return getComponent<TubeObstacle>();
+    case Type::CIRCLE: return shapes_[0] != nullptr ? shapes_[0] : getComponent<CircleObstacle>();
+    case Type::SQUARE: return shapes_[1] != nullptr ? shapes_[1] : getComponent<RectObstacle>();
+    case Type::TRIANGLE: return shapes_[2] != nullptr ? shapes_[2] : getComponent<TriangleObstacle>();
+    case Type::TUBE: return shapes_[3] != nullptr ? shapes_[3] : getComponent<TubeObstacle>();
     case Type::NONE: return nullptr;
     }
     return nullptr;
+}
+
+int Obstacle::collidersOn() const {
+    int n = 0;
+    for (const ObstacleShape* s : shapes_)
+        if (s != nullptr && s->colliderOn()) ++n;
+    return n;
 }
 
 int Obstacle::distance(int a, int b) {
@@ -134,7 +149,10 @@ void Obstacle::spawn(const SpawnParam& p) {
     }
 
     currentType = p.type;
-    for (ObstacleShape* s : gameObject().getComponents<ObstacleShape>()) s->setEnabled(false);
+    // Every shape goes off with its collider: a pooled copy that comes back as another shape keeps no
+    // trace of the one before.
+    for (ObstacleShape* s : shapes_)
+        if (s != nullptr) s->DisableObstacleType();
     if (ObstacleShape* s = currentShape()) s->setEnabled(true);
     if (currentType == Type::CIRCLE)
         if (auto* c = getComponent<CircleObstacle>()) c->spawn();

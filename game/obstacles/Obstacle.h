@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "engine/components/Physics2D.h"
 #include "engine/components/Rendering.h"
 #include "engine/core/Component.h"
@@ -68,6 +70,8 @@ public:
     static int distance(int a, int b);
     // The shape component that matches currentType (nullptr for NONE).
     ObstacleShape* currentShape() const;
+    // How many of its shapes' colliders take part in contacts now: at most one, the current shape's.
+    int collidersOn() const;
 
     static void resetStatics();
 
@@ -85,4 +89,6 @@ private:
     void updateVisibility();
     void bindComponents();
     bool subscribed_ = false;
+    // The four shape components, in type order (CIRCLE, SQUARE, TRIANGLE, TUBE).
+    std::array<ObstacleShape*, 4> shapes_{};
 };

@@ -21,11 +21,19 @@ void ObstacleShape::onEnable() {
     Obstacle* o = obstacle();
     if (o == nullptr) return;
     applyType(*o);
-    if (collider_ == nullptr) {
-        collider_ = &makeCollider();
-        collider_->tagBits = kObstacleLayer;
-        collider_->pairsWith = ~kObstacleLayer;  // nothing on an obstacle listens to other obstacles
-    }
+    if (collider_ == nullptr) makeTaggedCollider();
+}
+
+void ObstacleShape::prepareCollider() {
+    if (collider_ != nullptr) return;
+    makeTaggedCollider();
+    collider_->setEnabled(false);
+}
+
+void ObstacleShape::makeTaggedCollider() {
+    collider_ = &makeCollider();
+    collider_->tagBits = kObstacleLayer;
+    collider_->pairsWith = ~kObstacleLayer;  // nothing on an obstacle listens to other obstacles
 }
 
 void ObstacleShape::EnableCollider(bool on) {

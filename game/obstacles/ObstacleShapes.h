@@ -14,7 +14,12 @@ public:
     void onEnable() override;
     void EnableCollider(bool on);
     void DisableObstacleType();
+    // Makes the shape's collider (switched off) if it has none yet: pooled copies do this once, at the
+    // run's start, so that play makes no colliders.
+    void prepareCollider();
     engine::Collider* collider() const { return collider_; }
+    // Its collider takes part in contacts now (it is on, and its object is active).
+    bool colliderOn() const { return collider_ != nullptr && collider_->isActiveAndEnabled(); }
 
 protected:
     virtual void applyType(Obstacle& o) = 0;
@@ -22,6 +27,9 @@ protected:
     Obstacle* obstacle();
     engine::SpriteRenderer* sprite();
     engine::Collider* collider_ = nullptr;
+
+private:
+    void makeTaggedCollider();
 };
 
 class CircleObstacle : public ObstacleShape {

@@ -45,12 +45,35 @@ TEST(Simulator, BotRunsReplayBitForBitAndReachLaterPhases) {
         EXPECT_EQ(a, b) << "seed " << seed;
         laterPhase += a["phase"].get<int>() >= 2;
         EXPECT_GT(a["obstaclesDestroyed"].get<int>(), 0);
+        // No pooled copy keeps the collider of a shape it had before.
+        EXPECT_EQ(a["maxObstacleColliders"], 1) << "seed " << seed;
+        EXPECT_EQ(a["obstacleContacts"]["throughOtherShape"], 0) << "seed " << seed;
+        EXPECT_EQ(a["obstacleContacts"]["beyondShape"], 0) << "seed " << seed;
+        EXPECT_GT(a["obstacleContacts"]["count"].get<int>(), 0);
         for (const auto& [kind, n] : a["powerupsCollected"].items()) collected[kind] += n.get<int>();
     }
     EXPECT_GE(laterPhase, 3);
     // The bot goes for pickups: over these seeds it takes every kind.
     EXPECT_EQ(collected.size(), 7u);
     for (const auto& [kind, n] : collected) EXPECT_GT(n, 0) << kind;
+}
+
+TEST(Simulator, RunsTheNearestWholeNumberOfFrames) {
+    struct Case {
+        const char* args;
+        int frames;
+    };
+    const Case cases[] = {{"--seconds 1 --dt 0.0333333333333", 30},
+                          {"--seconds 1 --dt 0.0166666666667", 60},
+                          {"--seconds 0.5 --dt 0.02", 25},
+                          {"--seconds 2 --dt 0.15", 13},
+                          {"--seconds 0.001 --dt 0.02", 1}};
+    for (const Case& c : cases) {
+        nlohmann::json r = runSim(std::string("--mode classic --input hold --seed 1 ") + c.args);
+        EXPECT_EQ(r["frames"], c.frames) << c.args;
+        EXPECT_NEAR(r["simSeconds"].get<double>(), c.frames * std::stod(std::string(c.args).substr(std::string(c.args).rfind(' ') + 1)), 1e-9)
+            << c.args;
+    }
 }
 
 TEST(Simulator, ScriptedInputFilesAreRead) {
