@@ -14,6 +14,11 @@ class Canvas;
 // made for a 1080 x 1920 reference canvas; every element is anchored so that it stays inside the smallest
 // canvas the scaling makes (1080 x 1920), and the screen-class adjustments of the components only use the
 // room that taller or wider screens add.
+//
+// Each screen has its own source in game/scene/screens/ (MainMenuScreen.cpp, InGameDisplayScreen.cpp,
+// PauseSettingsScreen.cpp, GameOverScreen.cpp; the icons in InterfaceSprites.cpp), built from the shared
+// pieces of screens/ScreenKit.h. A new screen gets a new source there, its builder declared here, and a call
+// in MyScene.cpp's scene setup.
 
 // The icons of the interface (pause, home, restart, gear, share, spinner), added to the sprite catalogue.
 void registerInterfaceSprites(engine::SpriteCatalogue& catalogue);

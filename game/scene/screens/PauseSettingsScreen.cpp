@@ -1,0 +1,112 @@
+#include "game/scene/InterfaceScene.h"
+#include "game/scene/screens/ScreenKit.h"
+
+#include "engine/ui/Canvas.h"
+#include "game/ui/DialogAnimation.h"
+#include "game/ui/MainMenuLogic.h"
+#include "game/ui/PauseMenuLogic.h"
+
+using namespace screenkit;
+
+// Pause and settings
+// -------------------------------------------------------------------------------------------
+
+void buildPauseAndSettings(Engine& e, ui::Canvas& canvas) {
+    ui::Image& card = dialog(e, "PauseMenu", canvas.transform(), 760.0f, 900.0f);
+    GameObject& pauseRoot = card.transform().parent()->gameObject();
+    localized(e, "Title", card.transform(), "Paused", 110.0f, Palette::white, true)
+        .getComponent<ui::RectTransform>()
+        ->anchor(ui::Anchor::Top)
+        .at(0.0f, -70.0f)
+        .size(660.0f, 150.0f);
+    ui::Button& resume = textButton(e, "ContinueButton", card.transform(), "Resume", 80.0f, true);
+    place(rt(resume), ui::Anchor::Top, 0.0f, -270.0f, 600.0f, 180.0f);
+    ui::Button& quit = textButton(e, "QuitButton", card.transform(), "Menu", 64.0f, false);
+    place(rt(quit), ui::Anchor::Top, 0.0f, -490.0f, 600.0f, 150.0f);
+    ui::Button& settings = textButton(e, "PauseSettingsButton", card.transform(), "Settings", 64.0f, false);
+    place(rt(settings), ui::Anchor::Top, 0.0f, -680.0f, 600.0f, 150.0f);
+    auto& pauseLogic = pauseRoot.addComponent<PauseMenuLogic>();
+    pauseLogic.settingsButton = &settings.gameObject();
+    settings.gameObject().setActive(false);
+    onClick<PauseMenuLogic>(resume, pauseRoot, [](PauseMenuLogic& p) { p.OnContinue(); });
+    onClick<PauseMenuLogic>(quit, pauseRoot, [](PauseMenuLogic& p) { p.OnQuit(); });
+    if (GameObject* hud = e.find("GameDisplay"))
+        if (auto* pauseButton = part<ui::Button>(*hud, "PauseButton"))
+            onClick<PauseMenuLogic>(*pauseButton, pauseRoot,
+                                    [](PauseMenuLogic& p) { p.OnPausedButtonPressed(); });
+
+    // Settings: a frame sized to the screen by its logic, over a dim layer.
+    ui::Image& dim = ui::createPanel(e, "SettingsMenu", canvas.transform(), kDim);
+    rt(dim).stretch();
+    dim.gameObject().addComponent<ui::CanvasGroup>();
+    dim.gameObject().addComponent<DialogAnimation>();
+    GameObject& settingsRoot = dim.gameObject();
+    ui::Image& frame = ui::createPanel(e, "SettingsFrame", dim.transform(), kSolidCard, kCorner);
+    rt(frame).anchors({0.5f, 0.0f}, {0.5f, 1.0f}).size(900.0f, -460.0f);
+    Transform& f = frame.transform();
+    localized(e, "Title", f, "Settings", 96.0f, Palette::white, true)
+        .getComponent<ui::RectTransform>()
+        ->anchor(ui::Anchor::Top)
+        .at(0.0f, -60.0f)
+        .size(800.0f, 140.0f);
+
+    auto row = [&](const char* name, const char* key, const char* iconName, const char* sprite,
+                   float y) -> ui::Button& {
+        ui::Button& b = ui::createButton(e, name, f, "", 0.0f, kRow, 44.0f);
+        b.pressedScale = 0.97f;
+        place(rt(b), ui::Anchor::Top, 0.0f, y, 780.0f, 160.0f);
+        ui::Image& icon = image(e, iconName, b.transform(), sprite);
+        place(rt(icon), ui::Anchor::Left, 40.0f, 0.0f, 100.0f, 100.0f);
+        ui::Label& caption = localized(e, "Caption", b.transform(), key, 60.0f);
+        caption.hAlign = engine::ui::HAlign::Left;
+        rt(caption).stretch(180.0f, 20.0f, 110.0f, 20.0f);
+        return b;
+    };
+    ui::Button& sound = row("SoundButton", "Sound", "SoundIcon", "SoundIconOn", -250.0f);
+    ui::Button& music = row("MusicButton", "Music", "MusicIcon", "MusicIconOn", -440.0f);
+    ui::Button& boards =
+        row("LeaderboardButton", "Leaderboards", "LeaderboardIcon", "leaderboardIcon_android", -630.0f);
+    ui::Button& achievements =
+        row("AchievementButton", "Achievements", "AchievementIcon", "achievementIcon_android", -820.0f);
+    GameObject& loading = ui::createElement(e, "LoadingIcons", f).gameObject();
+    rt(loading).stretch();
+    place(rt(spinner(e, "LeaderboardSpinner", loading.transform(), 70.0f)), ui::Anchor::Top, 330.0f, -710.0f,
+          70.0f, 70.0f);
+    place(rt(spinner(e, "AchievementSpinner", loading.transform(), 70.0f)), ui::Anchor::Top, 330.0f, -900.0f,
+          70.0f, 70.0f);
+
+    ui::Label& version = text(e, "VersionText", f, "", 42.0f, kSoft);
+    place(rt(version), ui::Anchor::Bottom, 0.0f, 215.0f, 780.0f, 60.0f);
+    ui::Button& close = textButton(e, "CloseButton", f, "Back", 64.0f, true);
+    place(rt(close), ui::Anchor::Bottom, 0.0f, 50.0f, 520.0f, 150.0f);
+
+    auto& settingsLogic = settingsRoot.addComponent<SettingsMenuLogic>();
+    settingsLogic.panelDialog = &frame.gameObject();
+    settingsLogic.VersionText = &version;
+    settingsLogic.leaderboardImage = part<ui::Image>(boards.gameObject(), "LeaderboardIcon");
+    settingsLogic.achievementImage = part<ui::Image>(achievements.gameObject(), "AchievementIcon");
+    settingsLogic.leaderboardButton = &boards;
+    settingsLogic.achievementButton = &achievements;
+    settingsLogic.loadingIcons = &loading;
+    onClick<SettingsMenuLogic>(close, settingsRoot, [](SettingsMenuLogic& s) { s.OnExitPressed(); });
+    onClick<SettingsMenuLogic>(settings, settingsRoot,
+                               [](SettingsMenuLogic& s) { s.OnSettingsButtonPressed(); });
+    // The panel's switches are the menu's; the menu object is found when they are used.
+    Engine* engine = &e;
+    sound.addListener([engine] {
+        if (GameObject* m = engine->findIncludingInactive("MainMenu"))
+            if (auto* menu = m->getComponent<MainMenuLogic>()) menu->SoundButtonClicked();
+    });
+    music.addListener([engine] {
+        if (GameObject* m = engine->findIncludingInactive("MainMenu"))
+            if (auto* menu = m->getComponent<MainMenuLogic>()) menu->MusicButtonClicked();
+    });
+    boards.addListener([engine] {
+        if (GameObject* m = engine->findIncludingInactive("MainMenu"))
+            if (auto* menu = m->getComponent<MainMenuLogic>()) menu->LeaderboardButtonClicked();
+    });
+    achievements.addListener([engine] {
+        if (GameObject* m = engine->findIncludingInactive("MainMenu"))
+            if (auto* menu = m->getComponent<MainMenuLogic>()) menu->AchievementButtonClicked();
+    });
+}
