@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
   nlohmann-json3-dev libspdlog-dev libcli11-dev libssl-dev
-  libcpp-httplib-dev libsqlite3-dev sqlite3 libpqxx-dev postgresql
+  libcpp-httplib-dev libboost-dev libsqlite3-dev sqlite3 libpqxx-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth curl ca-certificates
 )

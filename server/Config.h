@@ -37,14 +37,21 @@ struct ServerConfig {
 
     int threads = 0; // 0: a default from the number of cores
     int keepAliveSeconds = 5;
+    // Whole-request deadline (first byte to last) and the time a client has to take its reply.
     int ioTimeoutSeconds = 10;
+    // After SIGTERM: how long requests still arriving may take before every connection is closed.
+    int drainSeconds = 10;
     std::size_t maxBodyBytes = 16 * 1024;
+    std::size_t maxConnections = 10'000;
+    std::size_t maxConnectionsPerAddress = 256; // IPv6: per /64; trusted proxies are exempt
     std::string sqliteSynchronous = "normal";
     int databaseConnections = 0; // 0: as many as threads
 
     // Test hook: the wall clock that decides the day, score times and ticket expiry.
     Clock clock = systemClock();
-    // Receives one line per request; unset: the "access" logger on stderr.
+    // The access log: "-" (stderr), "off", or a file appended to and reopened on reopenLogs().
+    std::string accessLogPath = "-";
+    // Test hook: receives each access log line instead of accessLogPath.
     std::function<void(const std::string&)> accessLog;
 };
 

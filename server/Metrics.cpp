@@ -20,6 +20,11 @@ void Metrics::recordRateLimited(const std::string& scope) {
     ++rateLimited_[scope];
 }
 
+void Metrics::recordRefusal(const std::string& kind) {
+    std::lock_guard lock(mutex_);
+    ++refused_[kind];
+}
+
 void Metrics::recordLogin(bool created) {
     std::lock_guard lock(mutex_);
     ++(created ? loginsCreated_ : loginsExisting_);
@@ -64,6 +69,11 @@ std::string Metrics::render() const {
     line("# TYPE hoplark_rate_limited_total counter");
     for (const auto& [scope, count] : rateLimited_) {
         line(fmt::format("hoplark_rate_limited_total{{scope=\"{}\"}} {}", scope, count));
+    }
+    line("# HELP hoplark_http_refused_total Requests and connections refused by the HTTP layer, by reason.");
+    line("# TYPE hoplark_http_refused_total counter");
+    for (const auto& [kind, count] : refused_) {
+        line(fmt::format("hoplark_http_refused_total{{reason=\"{}\"}} {}", kind, count));
     }
     line("# HELP hoplark_logins_total Successful logins, by whether they created the account.");
     line("# TYPE hoplark_logins_total counter");

@@ -20,6 +20,8 @@ class Metrics {
 
     void recordRequest(const std::string& route, int status, double seconds);
     void recordRateLimited(const std::string& scope);
+    // A request or connection the HTTP layer refused before it reached a handler, by kind.
+    void recordRefusal(const std::string& kind);
     void recordLogin(bool created);
     void recordScorePost(bool improved);
 
@@ -45,6 +47,7 @@ class Metrics {
     std::map<std::pair<std::string, int>, std::uint64_t> requests_;
     std::map<std::string, Histogram> latency_;
     std::map<std::string, std::uint64_t> rateLimited_;
+    std::map<std::string, std::uint64_t> refused_;
     std::uint64_t loginsExisting_ = 0;
     std::uint64_t loginsCreated_ = 0;
     std::uint64_t postsImproved_ = 0;

@@ -1,9 +1,11 @@
-// HTTP layer of the tournament server: routing, the reply envelope, per-address rate limits, the access
-// log and metrics. The calls themselves live in Service; this file only turns HTTP into them and back.
+// Routing of the tournament server: the reply envelope, per-address rate limits, health, the access log
+// and metrics. HttpServer reads and bounds the requests; Service answers the calls.
 #include "server/Server.h"
 
+#include "server/AccessLog.h"
 #include "server/AddressRanges.h"
 #include "server/ApiError.h"
+#include "server/HttpServer.h"
 #include "server/Migrations.h"
 #include "server/RateLimiter.h"
 #include "server/Service.h"
@@ -15,17 +17,12 @@
 #include <stdexcept>
 #include <thread>
 
-#include <httplib.h>
 #include <spdlog/spdlog.h>
 
 namespace hoplark::server {
 namespace {
 
 using nlohmann::json;
-using SteadyClock = std::chrono::steady_clock;
-
-// Set by the pre-routing handler and read by the logger, which httplib runs on the same thread.
-thread_local SteadyClock::time_point tlsRequestStart{};
 
 const char* reasonPhrase(int status) {
     switch (status) {
@@ -43,10 +40,16 @@ const char* reasonPhrase(int status) {
         return "PayloadTooLarge";
     case 414:
         return "UriTooLong";
+    case 415:
+        return "UnsupportedMediaType";
     case 429:
         return "TooManyRequests";
+    case 431:
+        return "RequestHeaderFieldsTooLarge";
     case 500:
         return "InternalServerError";
+    case 501:
+        return "NotImplemented";
     case 503:
         return "ServiceUnavailable";
     default:
@@ -54,18 +57,21 @@ const char* reasonPhrase(int status) {
     }
 }
 
-void sendJson(httplib::Response& res, int status, const json& body) {
+HttpResponse jsonReply(int status, const json& body) {
+    HttpResponse res;
     res.status = status;
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    res.headers.emplace_back("Cache-Control", "no-store");
+    res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    return res;
 }
 
-void sendError(httplib::Response& res, int status, const std::string& code, const std::string& message,
-               int retryAfter = 0) {
-    if (retryAfter > 0) res.set_header("Retry-After", std::to_string(retryAfter));
-    sendJson(
-        res, status,
-        json{{"code", status}, {"status", reasonPhrase(status)}, {"error", code}, {"errorMessage", message}});
+HttpResponse errorReply(int status, std::string_view code, std::string_view message, int retryAfter = 0) {
+    HttpResponse res = jsonReply(status, json{{"code", status},
+                                              {"status", reasonPhrase(status)},
+                                              {"error", code},
+                                              {"errorMessage", message}});
+    if (retryAfter > 0) res.headers.emplace_back("Retry-After", std::to_string(retryAfter));
+    return res;
 }
 
 // Paths go into logs and metric labels; unknown ones are cut short and cleaned so that a request cannot
@@ -83,9 +89,15 @@ std::string routeLabel(const std::string& path) {
 std::string printablePath(const std::string& path) {
     std::string out;
     for (const char c : path.substr(0, 80))
-        out += (c >= 0x21 && c <= 0x7e && c != '"') ? c : '?';
+        out += (c >= 0x21 && c <= 0x7e && c != '"' && c != '\\') ? c : '?';
     if (path.size() > 80) out += "...";
     return out;
+}
+
+// What the access log shows of a path: the route when it is one, else the cleaned path.
+std::string loggedPath(const std::string& path) {
+    const std::string route = routeLabel(path);
+    return route == "other" || route == "/Client/unknown" ? printablePath(path) : route;
 }
 
 } // namespace
@@ -104,6 +116,7 @@ struct TournamentServer::Impl {
             const auto range = AddressRange::parse(text);
             if (!range) throw std::invalid_argument("not an address range: " + text);
             resolver.addTrustedProxy(*range);
+            trustedProxies.add(*range, true);
         }
         for (const auto& [text, applies] : config.gdprRanges) {
             const auto range = AddressRange::parse(text);
@@ -127,179 +140,143 @@ struct TournamentServer::Impl {
         service = std::make_unique<Service>(*store, *calendar, config.clock, serviceOptions, metrics,
                                             accountLimiter);
 
+        accessLog = config.accessLog ? std::make_unique<AccessLog>(config.accessLog)
+                                     : std::make_unique<AccessLog>(config.accessLogPath);
+
+        HttpLimits limits;
+        limits.maxBodyBytes = config.maxBodyBytes;
+        limits.requestTimeout = std::chrono::seconds(config.ioTimeoutSeconds);
+        limits.writeTimeout = std::chrono::seconds(config.ioTimeoutSeconds);
+        limits.keepAliveIdle = std::chrono::seconds(config.keepAliveSeconds);
+        limits.maxConnections = config.maxConnections;
+        limits.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+        limits.drainTimeout = std::chrono::seconds(config.drainSeconds);
+        limits.threads = config.threads;
+        HttpHooks hooks;
+        hooks.handle = [this](const HttpRequest& request) { return handle(request); };
+        hooks.refuse = [](int status, std::string_view code, std::string_view message) {
+            return errorReply(status, code, message, status == 503 ? 1 : 0);
+        };
+        hooks.exchanged = [this](const HttpExchange& e) {
+            metrics.recordRequest(routeLabel(e.route), e.status, e.seconds);
+            accessLog->write(AccessRecord{std::chrono::system_clock::now(), e.client, printablePath(e.method),
+                                          e.route, e.status, e.bytes, e.seconds});
+        };
+        hooks.refused = [this](std::string_view kind) { metrics.recordRefusal(std::string(kind)); };
+        hooks.exemptFromAddressCap = [this](const std::string& peer) {
+            const auto address = IpAddress::parse(peer);
+            return address && trustedProxies.lookup(*address) != nullptr;
+        };
+        http = std::make_unique<HttpServer>(limits, std::move(hooks));
+
         metrics.addGauge("hoplark_tournament_version", "Version of the tournament in force.", [this] {
             return static_cast<double>(calendar->currentVersion(toUnixMillis(config.clock())));
         });
         metrics.addGauge("hoplark_draining", "1 while the server finishes in-flight requests before exiting.",
-                         [this] { return draining.load() ? 1.0 : 0.0; });
-        if (!config.accessLog) {
-            auto logger = spdlog::get("access");
-            config.accessLog = [logger](const std::string& line) {
-                if (logger) {
-                    logger->info(line);
-                } else {
-                    spdlog::info(line);
-                }
-            };
-        }
-        configureHttp();
+                         [this] { return http->draining() ? 1.0 : 0.0; });
+        metrics.addGauge("hoplark_http_connections_open", "Client connections open right now.",
+                         [this] { return static_cast<double>(http->openConnections()); });
+        metrics.addGauge("hoplark_access_log_dropped_total",
+                         "Access log records dropped because the log could not keep up.",
+                         [this] { return static_cast<double>(accessLog->dropped()); });
     }
 
-    void configureHttp() {
-        const int threads = config.threads;
-        http.new_task_queue = [threads] {
-            return new httplib::ThreadPool(static_cast<std::size_t>(threads));
-        };
-        http.set_tcp_nodelay(true);
-        // SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, which would let a second server
-        // start on a port that is already served and silently take half of its connections.
-        http.set_socket_options([](socket_t sock) {
-            int yes = 1;
-            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
-        http.set_payload_max_length(config.maxBodyBytes);
-        http.set_keep_alive_max_count(1000);
-        http.set_keep_alive_timeout(config.keepAliveSeconds);
-        http.set_read_timeout(config.ioTimeoutSeconds, 0);
-        http.set_write_timeout(config.ioTimeoutSeconds, 0);
-
-        http.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
-            tlsRequestStart = SteadyClock::now();
-            metrics.inFlight.fetch_add(1);
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        http.Post(R"(/Client/([^/]*))", [this](const httplib::Request& req, httplib::Response& res) {
-            handleClientCall(req, res, req.matches[1]);
-        });
-        auto wrongMethod = [](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Allow", "POST");
-            sendError(res, 405, "MethodNotAllowed", "Client calls are made with POST.");
-        };
-        http.Get(R"(/Client/.*)", wrongMethod);
-        http.Put(R"(/Client/.*)", wrongMethod);
-        http.Delete(R"(/Client/.*)", wrongMethod);
-        http.Patch(R"(/Client/.*)", wrongMethod);
-
-        http.Get("/isgdpr",
-                 [this](const httplib::Request& req, httplib::Response& res) { handleIsGdpr(req, res); });
-        http.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) { handleHealth(res); });
-        http.Get("/metrics", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(metrics.render(), "text/plain; version=0.0.4; charset=utf-8");
-        });
-
-        http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
-                                                                       httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            switch (res.status) {
-            case 404:
-                sendError(res, 404, "NotFound", "There is nothing at this path.");
-                break;
-            case 413:
-                sendError(res, 413, "RequestTooLarge", "The request body is larger than the server accepts.");
-                break;
-            case 414:
-                sendError(res, 414, "UriTooLong", "The request path is too long.");
-                break;
-            default:
-                sendError(res, res.status, res.status >= 500 ? "InternalError" : "InvalidRequest",
-                          "The request could not be understood.");
-            }
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-        http.set_exception_handler(
-            [](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
-                try {
-                    if (error) std::rethrow_exception(error);
-                } catch (const std::exception& e) {
-                    spdlog::error("unexpected failure while handling a request: {}", e.what());
-                } catch (...) {
-                    spdlog::error("unexpected failure while handling a request");
-                }
-                sendError(res, 500, "InternalError", "The server failed to handle the request.");
-            });
-        http.set_logger(
-            [this](const httplib::Request& req, const httplib::Response& res) { logRequest(req, res); });
+    std::string clientAddress(const HttpRequest& req) const {
+        return resolver.resolve(req.peer, req.forwardedFor);
     }
 
-    std::string clientAddress(const httplib::Request& req) const {
-        return resolver.resolve(req.remote_addr, req.get_header_value("X-Forwarded-For"));
-    }
-
-    bool limitAddress(const std::string& client, httplib::Response& res) {
-        if (const auto wait = ipLimiter.acquire("ip:" + client)) {
+    // One bucket per client address; an IPv6 client is one /64, since it can rotate the rest freely.
+    std::optional<HttpResponse> limitAddress(const std::string& client) {
+        std::string key = "ip:" + client;
+        if (const auto address = IpAddress::parse(client); address && !address->isV4())
+            key = "ip:" + address->masked(64).toString() + "/64";
+        if (const auto wait = ipLimiter.acquire(key)) {
             metrics.recordRateLimited("address");
-            sendError(res, 429, "TooManyRequests", "Too many requests from this address; retry later.",
-                      *wait);
-            return true;
+            return errorReply(429, "TooManyRequests", "Too many requests from this address; retry later.",
+                              *wait);
         }
-        return false;
+        return std::nullopt;
     }
 
-    void handleClientCall(const httplib::Request& req, httplib::Response& res, const std::string& call) {
-        if (limitAddress(clientAddress(req), res)) return;
-        const json body = json::parse(req.body, nullptr, false);
-        if (body.is_discarded()) {
-            sendError(res, 400, "InvalidRequest", "The request body is not valid JSON.");
-            return;
+    HttpResponse handle(const HttpRequest& req) {
+        metrics.inFlight.fetch_add(1);
+        struct Done {
+            std::atomic<std::int64_t>& n;
+            ~Done() { n.fetch_sub(1); }
+        } done{metrics.inFlight};
+        const std::string client = clientAddress(req);
+        HttpResponse res = route(req, client);
+        res.client = client;
+        res.route = loggedPath(req.path);
+        return res;
+    }
+
+    HttpResponse route(const HttpRequest& req, const std::string& client) {
+        const bool get = req.method == "GET" || req.method == "HEAD";
+        if (req.path == "/healthz" && get) return handleHealth();
+        if (req.path == "/metrics" && get) {
+            HttpResponse res;
+            res.contentType = "text/plain; version=0.0.4; charset=utf-8";
+            res.body = metrics.render();
+            return res;
         }
+        // Everything else counts against the client's address, refusals included.
+        if (auto refused = limitAddress(client)) return std::move(*refused);
+        static const std::string prefix = "/Client/";
+        if (req.path.rfind(prefix, 0) == 0) {
+            if (req.method != "POST") {
+                HttpResponse res = errorReply(405, "MethodNotAllowed", "Client calls are made with POST.");
+                res.headers.emplace_back("Allow", "POST");
+                return res;
+            }
+            const std::string call = req.path.substr(prefix.size());
+            if (call.find('/') == std::string::npos) return handleClientCall(req, call);
+        } else if (req.path == "/isgdpr" && get) {
+            return handleIsGdpr(client);
+        }
+        return errorReply(404, "NotFound", "There is nothing at this path.");
+    }
+
+    HttpResponse handleClientCall(const HttpRequest& req, const std::string& call) {
+        const json body = json::parse(req.body, nullptr, false);
+        if (body.is_discarded()) return errorReply(400, "InvalidRequest", "The request body is not valid JSON.");
         try {
-            const std::string data = service->call(call, body, req.get_header_value("X-Authorization"));
-            res.status = 200;
-            res.set_header("Cache-Control", "no-store");
-            res.set_content("{\"code\":200,\"data\":" + data + ",\"status\":\"OK\"}", "application/json");
+            const std::string data = service->call(call, body, req.authorization);
+            HttpResponse res;
+            res.headers.emplace_back("Cache-Control", "no-store");
+            res.body = "{\"code\":200,\"data\":" + data + ",\"status\":\"OK\"}";
+            return res;
         } catch (const ApiError& e) {
-            sendError(res, e.status, e.code, e.what(), e.retryAfterSeconds);
+            return errorReply(e.status, e.code, e.what(), e.retryAfterSeconds);
         } catch (const SqlRetryableError& e) {
             spdlog::warn("database busy during {}: {}", routeLabel(req.path), e.what());
-            sendError(res, 503, "ServiceUnavailable", "The server is busy; retry shortly.", 1);
+            return errorReply(503, "ServiceUnavailable", "The server is busy; retry shortly.", 1);
         } catch (const SqlUnavailableError& e) {
             spdlog::error("database unavailable during {}: {}", routeLabel(req.path), e.what());
-            sendError(res, 503, "ServiceUnavailable", "The server cannot reach its database; retry later.",
-                      5);
+            return errorReply(503, "ServiceUnavailable", "The server cannot reach its database; retry later.", 5);
         } catch (const nlohmann::json::exception&) {
             // A type check slipped through: the request, not the server, is at fault.
-            sendError(res, 400, "InvalidParams", "A request field has the wrong type.");
+            return errorReply(400, "InvalidParams", "A request field has the wrong type.");
         }
     }
 
-    void handleIsGdpr(const httplib::Request& req, httplib::Response& res) {
-        const std::string client = clientAddress(req);
-        if (limitAddress(client, res)) return;
+    HttpResponse handleIsGdpr(const std::string& client) {
         bool applies = config.gdprDefault;
         if (const auto address = IpAddress::parse(client)) {
             if (const bool* found = gdpr.lookup(*address)) applies = *found;
         }
-        sendJson(res, 200, json{{"isgdpr", applies}});
+        return jsonReply(200, json{{"isgdpr", applies}});
     }
 
-    void handleHealth(httplib::Response& res) {
-        if (draining.load()) {
-            sendJson(res, 503, json{{"status", "draining"}});
-            return;
-        }
+    HttpResponse handleHealth() {
+        if (http->draining()) return jsonReply(503, json{{"status", "draining"}});
         try {
             store->ping();
-            sendJson(res, 200, json{{"status", "ok"}, {"schema", schemaVersion}});
+            return jsonReply(200, json{{"status", "ok"}, {"schema", schemaVersion}});
         } catch (const std::exception& e) {
             spdlog::error("health check: database unavailable: {}", e.what());
-            sendJson(res, 503, json{{"status", "database unavailable"}});
+            return jsonReply(503, json{{"status", "database unavailable"}});
         }
-    }
-
-    void logRequest(const httplib::Request& req, const httplib::Response& res) {
-        double seconds = 0;
-        if (tlsRequestStart != SteadyClock::time_point{}) {
-            seconds = std::chrono::duration<double>(SteadyClock::now() - tlsRequestStart).count();
-            tlsRequestStart = {};
-            metrics.inFlight.fetch_sub(1);
-        }
-        const std::string route = routeLabel(req.path);
-        metrics.recordRequest(route, res.status, seconds);
-        // No tickets, device identifiers, account ids or bodies: only what an operator needs to see load.
-        config.accessLog(
-            fmt::format("{} \"{} {}\" {} {} {:.1f}ms", clientAddress(req), printablePath(req.method),
-                        route == "other" || route == "/Client/unknown" ? printablePath(req.path) : route,
-                        res.status, res.body.size(), seconds * 1000.0));
     }
 
     ServerConfig config;
@@ -310,11 +287,11 @@ struct TournamentServer::Impl {
     RateLimiter ipLimiter;
     RateLimiter accountLimiter;
     ClientAddressResolver resolver;
+    AddressRangeTable<bool> trustedProxies;
     AddressRangeTable<bool> gdpr;
     std::unique_ptr<Service> service;
-    httplib::Server http;
-    std::atomic<bool> draining{false};
-    std::atomic<bool> serving{false};
+    std::unique_ptr<AccessLog> accessLog;
+    std::unique_ptr<HttpServer> http;
     int boundPort = -1;
     std::thread thread;
 };
@@ -327,41 +304,29 @@ TournamentServer::~TournamentServer() {
 
 int TournamentServer::bind() {
     auto& i = *impl_;
-    if (i.config.listenPort == 0) {
-        i.boundPort = i.http.bind_to_any_port(i.config.listenHost);
-    } else if (i.http.bind_to_port(i.config.listenHost.c_str(), i.config.listenPort)) {
-        i.boundPort = i.config.listenPort;
-    }
-    if (i.boundPort <= 0) {
-        throw std::runtime_error("cannot listen on " + i.config.listenHost + ":" +
-                                 std::to_string(i.config.listenPort) + " (address in use or not available)");
-    }
+    i.boundPort = i.http->bind(i.config.listenHost, i.config.listenPort);
     return i.boundPort;
 }
 
 void TournamentServer::serve() {
-    auto& i = *impl_;
-    i.serving.store(true);
-    if (!i.draining.load()) i.http.listen_after_bind();
-    i.serving.store(false);
+    impl_->http->serve();
+    impl_->accessLog->flush();
 }
 
 int TournamentServer::start() {
     const int port = bind();
-    impl_->serving.store(true);
     impl_->thread = std::thread([this] { serve(); });
     return port;
 }
 
 void TournamentServer::stop() {
     if (!impl_) return;
-    auto& i = *impl_;
-    i.draining.store(true);
-    // A stop that arrives while serve() is still entering its loop must not be lost.
-    while (i.serving.load() && !i.http.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    i.http.stop();
-    if (i.thread.joinable()) i.thread.join();
+    impl_->http->stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+void TournamentServer::reopenLogs() {
+    impl_->accessLog->reopen();
 }
 
 int TournamentServer::port() const {

@@ -23,8 +23,11 @@ class TournamentServer {
     void serve();
     // bind() + serve() on a background thread; returns the port.
     int start();
-    // Stops accepting, lets in-flight requests finish, and (for start()) joins the thread. Any thread.
+    // Stops accepting, answers the requests already read, closes the rest after the drain deadline, and
+    // (for start()) joins the thread. Any thread.
     void stop();
+    // Reopens the access log file (log rotation, SIGHUP).
+    void reopenLogs();
 
     int port() const;
     std::string describeDatabase() const;

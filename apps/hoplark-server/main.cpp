@@ -1,18 +1,19 @@
 // hoplark-server: the daily tournament backend and the consent check, over HTTP + JSON.
 #include "server/Config.h"
+#include "server/AccessLog.h"
 #include "server/Secret.h"
 #include "server/Server.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 #include <CLI/CLI.hpp>
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -23,25 +24,20 @@ using hoplark::server::ServerConfig;
 constexpr int kExitUsage = 2;
 constexpr int kExitFailure = 1;
 
-void setUpLogging(const std::string& accessLog, const std::string& level) {
+void setUpLogging(const std::string& level) {
     auto main = spdlog::stderr_logger_mt("hoplark-server");
     main->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%l%$ %v", spdlog::pattern_time_type::utc);
     main->set_level(spdlog::level::from_str(level));
     spdlog::set_default_logger(main);
+}
 
-    std::shared_ptr<spdlog::logger> access;
-    if (accessLog == "off") {
-        access = std::make_shared<spdlog::logger>("access", std::make_shared<spdlog::sinks::null_sink_mt>());
-    } else if (accessLog == "-") {
-        access =
-            std::make_shared<spdlog::logger>("access", std::make_shared<spdlog::sinks::stderr_sink_mt>());
-    } else {
-        access = std::make_shared<spdlog::logger>(
-            "access", std::make_shared<spdlog::sinks::basic_file_sink_mt>(accessLog));
+// Every connection is a descriptor: take the whole allowance the system grants.
+void raiseDescriptorLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
     }
-    access->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ access %v", spdlog::pattern_time_type::utc);
-    access->flush_on(spdlog::level::info);
-    spdlog::register_logger(access);
 }
 
 } // namespace
@@ -55,7 +51,6 @@ int main(int argc, char** argv) {
     std::string gdprDefault = "true";
     std::vector<std::string> gdprRules;
     std::string gdprFile;
-    std::string accessLog = "-";
     std::string logLevel = "info";
 
     CLI::App app{
@@ -122,7 +117,8 @@ int main(int argc, char** argv) {
                    "File of ranges for /isgdpr, one \"CIDR true|false\" per line, # comments")
         ->check(CLI::ExistingFile);
     app.add_option("--threads", config.threads,
-                   "Worker threads; each serves one connection at a time (0: four per core, 16 to 256)")
+                   "Threads serving requests; connections are event-driven, so slow clients hold none "
+                   "(0: four per core, 16 to 256)")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
     app.add_option("--keep-alive", config.keepAliveSeconds,
@@ -130,8 +126,23 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 300))
         ->capture_default_str();
     app.add_option("--io-timeout", config.ioTimeoutSeconds,
-                   "Seconds to wait for a slow client's request or reply")
+                   "Seconds a request may take from its first byte to its last, and a client to take its "
+                   "reply")
         ->check(CLI::Range(1, 300))
+        ->capture_default_str();
+    app.add_option("--drain-timeout", config.drainSeconds,
+                   "Seconds after SIGTERM for requests still arriving; then every connection is closed")
+        ->check(CLI::Range(0, 300))
+        ->capture_default_str();
+    app.add_option("--max-connections", config.maxConnections,
+                   "Client connections open at once (also bounded by the descriptor limit); past three "
+                   "quarters of it keep-alive gives way")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{1'000'000}))
+        ->capture_default_str();
+    app.add_option("--max-connections-per-address", config.maxConnectionsPerAddress,
+                   "Connections open at once from one client address (IPv6: one /64); trusted proxies are "
+                   "exempt")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{1'000'000}))
         ->capture_default_str();
     app.add_option(
            "--sqlite-sync", config.sqliteSynchronous,
@@ -145,7 +156,9 @@ int main(int argc, char** argv) {
                    "Most database connections per instance (0: as many as threads)")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
-    app.add_option("--access-log", accessLog, "Access log: - (stderr), off, or a file to append to")
+    app.add_option("--access-log", config.accessLogPath,
+                   "Access log, one JSON line per request: - (stderr), off, or a file to append to "
+                   "(reopened on SIGHUP)")
         ->capture_default_str();
     app.add_option("--log-level", logLevel, "Server log level")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}))
@@ -179,17 +192,15 @@ int main(int argc, char** argv) {
         config.gdprRanges.push_back(*parsed);
     }
 
-    try {
-        setUpLogging(accessLog, logLevel);
-    } catch (const std::exception& e) {
-        return usage(std::string("cannot open the access log: ") + e.what());
-    }
+    setUpLogging(logLevel);
+    raiseDescriptorLimit();
 
     // Signals are taken by one thread with sigwait, so that stopping runs outside a signal handler.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -207,22 +218,38 @@ int main(int argc, char** argv) {
             secretFile.empty() ? data / "server-secret" : std::filesystem::path(secretFile), warning);
         if (!warning.empty()) spdlog::warn("{}", warning);
 
-        hoplark::server::TournamentServer server(config);
+        std::unique_ptr<hoplark::server::TournamentServer> created;
+        try {
+            created = std::make_unique<hoplark::server::TournamentServer>(config);
+        } catch (const hoplark::server::AccessLogError& e) {
+            std::cerr << "hoplark-server: cannot open the access log: " << e.what() << "\n";
+            return kExitUsage;
+        }
+        auto& server = *created;
         const int port = server.bind();
         spdlog::info("hoplark-server {} listening on {}:{} (database {}, schema version {}, title \"{}\")",
                      HOPLARK_VERSION, config.listenHost, port, server.describeDatabase(),
                      server.schemaVersion(), config.titleId);
 
+        std::atomic<bool> served{false};
         std::thread signalWaiter([&] {
-            int received = 0;
-            sigwait(&signals, &received);
-            if (received == 0) return;
-            spdlog::info("received {}: finishing in-flight requests",
-                         received == SIGTERM ? "SIGTERM" : "SIGINT");
-            server.stop();
+            while (true) {
+                int received = 0;
+                sigwait(&signals, &received);
+                if (received == SIGHUP && !served.load()) {
+                    server.reopenLogs();
+                    continue;
+                }
+                if (received == 0 || served.load()) return;
+                spdlog::info("received {}: answering the requests already read, then stopping (at most {} s)",
+                             received == SIGTERM ? "SIGTERM" : "SIGINT", config.drainSeconds);
+                server.stop();
+                return;
+            }
         });
         server.serve();
         // serve() also returns when listening fails; make sure the waiter ends either way.
+        served.store(true);
         pthread_kill(signalWaiter.native_handle(), SIGTERM);
         signalWaiter.join();
         spdlog::info("stopped");
