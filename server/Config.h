@@ -46,6 +46,9 @@ struct ServerConfig {
     std::size_t maxConnectionsPerAddress = 256; // IPv6: per /64; trusted proxies are exempt
     std::string sqliteSynchronous = "normal";
     int databaseConnections = 0; // 0: as many as threads
+    std::int64_t sqliteWalLimitBytes = 64ll * 1024 * 1024;
+    // How often the health check reads and writes the database in the background.
+    int healthIntervalMs = 1000;
 
     // Test hook: the wall clock that decides the day, score times and ticket expiry.
     Clock clock = systemClock();

@@ -55,6 +55,9 @@ struct DatabaseOptions {
     // nothing acknowledged and a power loss about the last checkpoint interval. "full": flushed at every
     // commit, so a power loss loses nothing acknowledged either, at roughly half the post throughput.
     std::string sqliteSynchronous = "normal";
+    // SQLite: when the write-ahead log grows past this many bytes, a checkpoint waits for the readers,
+    // copies it back and truncates it, so that sustained writes cannot grow it without bound.
+    std::int64_t sqliteWalLimitBytes = 64ll * 1024 * 1024;
     // Upper bound of open connections per instance (readers for SQLite, all work for PostgreSQL).
     int maxConnections = 16;
 };

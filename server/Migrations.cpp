@@ -96,6 +96,18 @@ CREATE TABLE score_blocks (
 );
 )sql";
 
+// Sessions name the title they were opened for, so that instances of other titles sharing the database
+// refuse them (sessions opened before this have none and are taken until they expire). The health check
+// proves the database can be written by updating its one row.
+const char* const kTitledSessionsSqlite = R"sql(
+ALTER TABLE sessions ADD COLUMN title_id TEXT;
+CREATE TABLE health_probe (id INTEGER PRIMARY KEY, checked_at INTEGER NOT NULL);
+)sql";
+const char* const kTitledSessionsPostgres = R"sql(
+ALTER TABLE sessions ADD COLUMN title_id TEXT;
+CREATE TABLE health_probe (id INTEGER PRIMARY KEY, checked_at BIGINT NOT NULL);
+)sql";
+
 // Any fixed number works; it only has to be the same on every instance.
 constexpr const char* kPostgresMigrationLock = "SELECT pg_advisory_xact_lock(7158204931)";
 
@@ -104,6 +116,7 @@ constexpr const char* kPostgresMigrationLock = "SELECT pg_advisory_xact_lock(715
 const std::vector<Migration>& schemaMigrations() {
     static const std::vector<Migration> migrations = {
         {1, "accounts, identities, sessions, scores and rank histograms", kInitialSqlite, kInitialPostgres},
+        {2, "sessions bound to their title; health probe", kTitledSessionsSqlite, kTitledSessionsPostgres},
     };
     return migrations;
 }

@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -126,6 +128,7 @@ struct TournamentServer::Impl {
 
         DatabaseOptions dbOptions;
         dbOptions.sqliteSynchronous = config.sqliteSynchronous;
+        dbOptions.sqliteWalLimitBytes = config.sqliteWalLimitBytes;
         dbOptions.maxConnections =
             config.databaseConnections > 0 ? config.databaseConnections : config.threads;
         store = std::make_unique<Store>(openDatabase(config.databaseUrl, dbOptions));
@@ -169,6 +172,15 @@ struct TournamentServer::Impl {
         };
         http = std::make_unique<HttpServer>(limits, std::move(hooks));
 
+        metrics.addGauge("hoplark_board_cache_entries", "Top lists held in memory.",
+                         [this] { return static_cast<double>(service->cachedBoards()); });
+        metrics.addGauge("hoplark_healthy", "1 while the database can be read and written.", [this] {
+            std::lock_guard lock(healthMutex);
+            return health.ok ? 1.0 : 0.0;
+        });
+        probeHealth();
+        healthThread = std::thread([this] { healthLoop(); });
+
         metrics.addGauge("hoplark_tournament_version", "Version of the tournament in force.", [this] {
             return static_cast<double>(calendar->currentVersion(toUnixMillis(config.clock())));
         });
@@ -179,6 +191,56 @@ struct TournamentServer::Impl {
         metrics.addGauge("hoplark_access_log_dropped_total",
                          "Access log records dropped because the log could not keep up.",
                          [this] { return static_cast<double>(accessLog->dropped()); });
+    }
+
+    ~Impl() {
+        {
+            std::lock_guard lock(healthMutex);
+            healthStopping = true;
+        }
+        healthWake.notify_all();
+        if (healthThread.joinable()) healthThread.join();
+    }
+
+    // The health check runs beside the requests: a read and a committed write of the health row, so that
+    // a full disk or a read-only database shows even while no player writes. /healthz reports the last
+    // outcome, and a request that found the database unavailable reports it at once.
+    void probeHealth() {
+        std::string reason;
+        try {
+            store->ping();
+        } catch (const std::exception& e) {
+            reason = std::string("the database cannot be read: ") + e.what();
+        }
+        if (reason.empty()) {
+            try {
+                store->probeWrite(toUnixMillis(config.clock()));
+            } catch (const std::exception& e) {
+                reason = std::string("the database cannot be written: ") + e.what();
+            }
+        }
+        setHealth(reason);
+    }
+
+    void setHealth(const std::string& reason) {
+        std::lock_guard lock(healthMutex);
+        if (reason.empty() && !health.ok && health.checked != std::chrono::steady_clock::time_point{}) {
+            spdlog::info("health check: the database answers again");
+        } else if (!reason.empty() && (health.ok || health.reason != reason)) {
+            spdlog::error("health check: {}", reason);
+        }
+        health = Health{reason.empty(), reason, std::chrono::steady_clock::now()};
+    }
+
+    void healthLoop() {
+        std::unique_lock lock(healthMutex);
+        while (!healthStopping) {
+            healthWake.wait_for(lock, std::chrono::milliseconds(config.healthIntervalMs));
+            if (healthStopping) break;
+            lock.unlock();
+            probeHealth();
+            lock.lock();
+        }
     }
 
     std::string clientAddress(const HttpRequest& req) const {
@@ -253,6 +315,7 @@ struct TournamentServer::Impl {
             return errorReply(503, "ServiceUnavailable", "The server is busy; retry shortly.", 1);
         } catch (const SqlUnavailableError& e) {
             spdlog::error("database unavailable during {}: {}", routeLabel(req.path), e.what());
+            setHealth(std::string("the database failed a request: ") + e.what());
             return errorReply(503, "ServiceUnavailable", "The server cannot reach its database; retry later.", 5);
         } catch (const nlohmann::json::exception&) {
             // A type check slipped through: the request, not the server, is at fault.
@@ -270,13 +333,19 @@ struct TournamentServer::Impl {
 
     HttpResponse handleHealth() {
         if (http->draining()) return jsonReply(503, json{{"status", "draining"}});
-        try {
-            store->ping();
-            return jsonReply(200, json{{"status", "ok"}, {"schema", schemaVersion}});
-        } catch (const std::exception& e) {
-            spdlog::error("health check: database unavailable: {}", e.what());
-            return jsonReply(503, json{{"status", "database unavailable"}});
+        Health now;
+        {
+            std::lock_guard lock(healthMutex);
+            now = health;
         }
+        // A probe that has not come back is a database that does not answer.
+        const auto stale = std::chrono::milliseconds(5000 + 3 * config.healthIntervalMs);
+        if (now.ok && std::chrono::steady_clock::now() - now.checked > stale) {
+            now.ok = false;
+            now.reason = "the database does not answer";
+        }
+        if (!now.ok) return jsonReply(503, json{{"status", "database unavailable"}, {"reason", now.reason}});
+        return jsonReply(200, json{{"status", "ok"}, {"schema", schemaVersion}});
     }
 
     ServerConfig config;
@@ -292,6 +361,18 @@ struct TournamentServer::Impl {
     std::unique_ptr<Service> service;
     std::unique_ptr<AccessLog> accessLog;
     std::unique_ptr<HttpServer> http;
+
+    struct Health {
+        bool ok = false;
+        std::string reason;
+        std::chrono::steady_clock::time_point checked{};
+    };
+    std::mutex healthMutex;
+    std::condition_variable healthWake;
+    Health health;
+    bool healthStopping = false;
+    std::thread healthThread;
+
     int boundPort = -1;
     std::thread thread;
 };

@@ -132,7 +132,7 @@ Service::Identity Service::authenticate(const std::string& ticket) {
             sessions_.erase(found);
         }
     }
-    const auto session = store_.session(hash, nowMs);
+    const auto session = store_.session(hash, options_.titleId, nowMs);
     if (!session) {
         throw ApiError(401, "InvalidSessionTicket",
                        "The session ticket is unknown or has expired; log in again.");
@@ -148,7 +148,11 @@ void Service::rememberSession(const std::string& ticketHash, Identity identity) 
     // keeps memory in check, and a forgotten session is simply read from the database again.
     constexpr std::size_t kMaxRemembered = 200'000;
     std::lock_guard lock(sessionsMutex_);
-    if (sessions_.size() >= kMaxRemembered) sessions_.clear();
+    if (sessions_.size() >= kMaxRemembered) {
+        const std::int64_t nowMs = now();
+        std::erase_if(sessions_, [&](const auto& entry) { return entry.second.expiresAtMs <= nowMs; });
+        if (sessions_.size() >= kMaxRemembered) sessions_.clear();
+    }
     sessions_[ticketHash] = std::move(identity);
 }
 
@@ -208,7 +212,7 @@ json Service::loginWithAndroidDeviceId(const json& request) {
         nowMs + std::chrono::duration_cast<std::chrono::milliseconds>(options_.sessionLifetime).count();
     // Device identifiers are stored only as a hash: the database alone cannot tell which device is whose.
     const auto outcome = store_.login(kDeviceProvider, sha256Hex(std::string("android-device\n") + deviceId),
-                                      create, sha256Hex(ticket), nowMs, expires);
+                                      create, sha256Hex(ticket), options_.titleId, nowMs, expires);
     if (!outcome) {
         throw ApiError(400, "AccountNotFound",
                        "No account is linked to this device and CreateAccount is false.");
@@ -339,13 +343,14 @@ std::string Service::getLeaderboard(const json& request) {
     const std::int64_t version = requestedVersion(request, current);
 
     // The top of the board is what every player reads; serve it from memory while it cannot have changed.
-    const bool cacheable = options_.boardCacheTtl.count() > 0;
+    // Only today's and yesterday's lists are kept, so reads of other versions or counts cannot grow it.
+    const bool cacheable = options_.boardCacheTtl.count() > 0 && version <= current && version >= current - 1;
     const auto key = std::make_pair(version, count);
     std::uint64_t generation = 0;
     if (cacheable) {
         std::lock_guard lock(boardsMutex_);
         const auto found = boards_.find(key);
-        if (found != boards_.end() &&
+        if (found != boards_.end() && found->second.current == current &&
             std::chrono::steady_clock::now() - found->second.built < options_.boardCacheTtl) {
             return *found->second.text;
         }
@@ -358,9 +363,23 @@ std::string Service::getLeaderboard(const json& request) {
         std::lock_guard lock(boardsMutex_);
         // A post that landed while the rows were read may not be in them: keep such a list out of the cache.
         if (generation == boardGeneration_) {
-            boards_[key] =
-                CachedBoard{text, std::chrono::steady_clock::now(), rows.empty() ? 0 : rows.back().score,
-                            static_cast<std::int64_t>(rows.size()) == count};
+            // Finished days and stale lists go first; if that is not enough, the oldest list.
+            if (boards_.size() >= kMaxCachedBoards && !boards_.contains(key)) {
+                const auto now = std::chrono::steady_clock::now();
+                std::erase_if(boards_, [&](const auto& entry) {
+                    return entry.first.first < current - 1 || now - entry.second.built >= options_.boardCacheTtl;
+                });
+                if (boards_.size() >= kMaxCachedBoards) {
+                    auto oldest = boards_.begin();
+                    for (auto it = boards_.begin(); it != boards_.end(); ++it) {
+                        if (it->second.built < oldest->second.built) oldest = it;
+                    }
+                    boards_.erase(oldest);
+                }
+            }
+            boards_[key] = CachedBoard{text, std::chrono::steady_clock::now(), current,
+                                       rows.empty() ? 0 : rows.back().score,
+                                       static_cast<std::int64_t>(rows.size()) == count};
         }
     }
     return *text;
@@ -373,6 +392,11 @@ json Service::getLeaderboardAroundPlayer(const Identity& identity, const json& r
     const std::int64_t current = calendar_.currentVersion(now());
     const std::int64_t version = requestedVersion(request, current);
     return boardReply(store_.around(version, identity.accountId, static_cast<int>(count)), version, current);
+}
+
+std::size_t Service::cachedBoards() {
+    std::lock_guard lock(boardsMutex_);
+    return boards_.size();
 }
 
 void Service::purgeSessionsNowAndThen(std::int64_t nowMs) {

@@ -39,6 +39,10 @@ class Service {
 
     static bool isKnownCall(const std::string& call);
 
+    // Top lists held in memory: at most kMaxCachedBoards, of today's and yesterday's tournaments only.
+    static constexpr std::size_t kMaxCachedBoards = 256;
+    std::size_t cachedBoards();
+
     // `ticket` is the X-Authorization header (empty when absent); the logins do not need one. Returns the
     // reply's data object, serialized.
     std::string call(const std::string& call, const nlohmann::json& request, const std::string& ticket);
@@ -54,6 +58,7 @@ class Service {
     struct CachedBoard {
         std::shared_ptr<const std::string> text;
         std::chrono::steady_clock::time_point built;
+        std::int64_t current = 0;     // the tournament in force when it was built (it decides NextReset)
         std::int64_t lowestScore = 0; // of the last row
         bool full = false;            // as many rows as were asked for
     };

@@ -8,12 +8,18 @@
 // database file) run on a thread of their own, so a commit never waits for one.
 #include "server/Database.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 #include <unordered_map>
 
 #include <sqlite3.h>
@@ -35,6 +41,66 @@ constexpr int kMaxAttempts = 5;
     }
     throw std::runtime_error(message);
 }
+
+// One process per database file: an exclusive flock on the file, shared by every instance in this
+// process (tests run several). The descriptor stays open until the last instance is gone, since closing
+// any descriptor of the file would drop SQLite's own locks in this process.
+class ProcessFileLock {
+  public:
+    explicit ProcessFileLock(const std::string& path) {
+        std::error_code error;
+        key_ = std::filesystem::weakly_canonical(path, error).string();
+        if (error) key_ = path;
+        std::lock_guard lock(mutex());
+        auto& held = locks()[key_];
+        if (held.users == 0) {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                locks().erase(key_);
+                throw SqlUnavailableError("cannot open the SQLite database " + path + ": " + std::strerror(errno));
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                const int why = errno;
+                ::close(fd);
+                locks().erase(key_);
+                if (why == EWOULDBLOCK) {
+                    throw SqlUnavailableError("the SQLite database " + path +
+                                              " is in use by another process; only one server process may use a "
+                                              "SQLite file (several instances need PostgreSQL)");
+                }
+                throw SqlUnavailableError("cannot lock the SQLite database " + path + ": " + std::strerror(why));
+            }
+            held.fd = fd;
+        }
+        ++held.users;
+    }
+    ~ProcessFileLock() {
+        std::lock_guard lock(mutex());
+        auto found = locks().find(key_);
+        if (found == locks().end()) return;
+        if (--found->second.users == 0) {
+            ::close(found->second.fd);
+            locks().erase(found);
+        }
+    }
+    ProcessFileLock(const ProcessFileLock&) = delete;
+    ProcessFileLock& operator=(const ProcessFileLock&) = delete;
+
+  private:
+    struct Held {
+        int fd = -1;
+        int users = 0;
+    };
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::map<std::string, Held>& locks() {
+        static std::map<std::string, Held> held;
+        return held;
+    }
+    std::string key_;
+};
 
 class SqliteConnection final : public SqlSession {
   public:
@@ -162,7 +228,7 @@ class SqliteDatabase final : public Database {
   public:
     SqliteDatabase(std::string path, const DatabaseOptions& options)
         : path_(std::move(path)), synchronous_(options.sqliteSynchronous),
-          maxReaders_(std::max(1, options.maxConnections)) {
+          maxReaders_(std::max(1, options.maxConnections)), walLimit_(options.sqliteWalLimitBytes) {
         if (synchronous_ != "full" && synchronous_ != "normal" && synchronous_ != "extra") {
             throw std::invalid_argument("SQLite synchronous mode must be full, normal or extra");
         }
@@ -173,9 +239,13 @@ class SqliteDatabase final : public Database {
             throw SqlUnavailableError("cannot create the directory of the SQLite database " + path_ + ": " +
                                       error.message());
         }
+        fileLock_ = std::make_unique<ProcessFileLock>(path_);
         writerConnection_ = std::make_unique<SqliteConnection>(path_, synchronous_);
-        writerConnection_->executeScript("PRAGMA wal_autocheckpoint=0");
+        // After a checkpoint has reset the log, the file is cut back to the limit.
+        const std::string sizeLimit = "PRAGMA journal_size_limit=" + std::to_string(walLimit_);
+        writerConnection_->executeScript("PRAGMA wal_autocheckpoint=0; " + sizeLimit);
         checkpointConnection_ = std::make_unique<SqliteConnection>(path_, synchronous_);
+        checkpointConnection_->executeScript(sizeLimit);
         writer_ = std::thread([this] { writerLoop(); });
         checkpointer_ = std::thread([this] { checkpointLoop(); });
     }
@@ -307,6 +377,12 @@ class SqliteDatabase final : public Database {
             try {
                 // PASSIVE copies what no reader still needs and never blocks the writer or the readers.
                 checkpointConnection_->executeScript("PRAGMA wal_checkpoint(PASSIVE)");
+                // Readers that never all finish at once keep the log from starting over, so past its
+                // limit a checkpoint waits for them (and holds the writer back) and truncates the log.
+                std::error_code error;
+                const auto walBytes = std::filesystem::file_size(path_ + "-wal", error);
+                if (!error && static_cast<std::int64_t>(walBytes) > walLimit_)
+                    checkpointConnection_->executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
             } catch (...) {
                 // A busy or failing checkpoint is retried on the next round; commits are unaffected.
             }
@@ -358,6 +434,8 @@ class SqliteDatabase final : public Database {
     std::string path_;
     std::string synchronous_;
     int maxReaders_;
+    std::int64_t walLimit_;
+    std::unique_ptr<ProcessFileLock> fileLock_; // first member with connections: closed after them
 
     std::mutex poolMutex_;
     std::condition_variable poolReady_;

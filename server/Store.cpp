@@ -74,7 +74,8 @@ std::int64_t rowsAhead(SqlSession& s, std::int64_t version, std::int64_t score, 
 Store::Store(std::unique_ptr<Database> db) : db_(std::move(db)) {}
 
 std::optional<LoginOutcome> Store::login(const std::string& provider, const std::string& subjectHash,
-                                         bool create, const std::string& ticketHash, std::int64_t nowMs,
+                                         bool create, const std::string& ticketHash,
+                                         const std::string& titleId, std::int64_t nowMs,
                                          std::int64_t expiresAtMs) {
     std::optional<LoginOutcome> outcome;
     db_->write([&](SqlSession& s) {
@@ -99,21 +100,22 @@ std::optional<LoginOutcome> Store::login(const std::string& provider, const std:
                 {provider, subjectHash, result.account.id, nowMs});
             result.newlyCreated = true;
         }
-        s.execute("INSERT INTO sessions(ticket_hash, account_id, expires_at) VALUES(?, ?, ?)",
-                  {ticketHash, result.account.id, expiresAtMs});
+        s.execute("INSERT INTO sessions(ticket_hash, account_id, expires_at, title_id) VALUES(?, ?, ?, ?)",
+                  {ticketHash, result.account.id, expiresAtMs, titleId});
         outcome = std::move(result);
     });
     return outcome;
 }
 
-std::optional<SessionRecord> Store::session(const std::string& ticketHash, std::int64_t nowMs) {
+std::optional<SessionRecord> Store::session(const std::string& ticketHash, const std::string& titleId,
+                                            std::int64_t nowMs) {
     std::optional<SessionRecord> found;
     db_->read([&](SqlSession& s) {
         const auto rows =
             s.query("SELECT a.id, a.player_id, a.display_name, a.created_at, t.expires_at FROM sessions t "
                     "JOIN accounts a ON a.id = t.account_id "
-                    "WHERE t.ticket_hash = ? AND t.expires_at > ?",
-                    {ticketHash, nowMs});
+                    "WHERE t.ticket_hash = ? AND t.expires_at > ? AND (t.title_id = ? OR t.title_id IS NULL)",
+                    {ticketHash, nowMs, titleId});
         if (!rows.empty()) found = SessionRecord{accountFrom(rows.front()), rows.front().integer(4)};
     });
     return found;
@@ -277,6 +279,14 @@ std::vector<BoardRow> Store::around(std::int64_t version, std::int64_t accountId
 
 void Store::ping() {
     db_->read([](SqlSession& s) { s.query("SELECT 1"); });
+}
+
+void Store::probeWrite(std::int64_t nowMs) {
+    db_->write([&](SqlSession& s) {
+        s.execute("INSERT INTO health_probe(id, checked_at) VALUES(1, ?) "
+                  "ON CONFLICT(id) DO UPDATE SET checked_at = excluded.checked_at",
+                  {nowMs});
+    });
 }
 
 } // namespace hoplark::server

@@ -50,11 +50,12 @@ class Store {
     // Finds the account linked to (provider, subjectHash), creating it when allowed, and opens a session
     // for it, in one transaction. Nothing when the account does not exist and creation is not allowed.
     std::optional<LoginOutcome> login(const std::string& provider, const std::string& subjectHash,
-                                      bool create, const std::string& ticketHash, std::int64_t nowMs,
-                                      std::int64_t expiresAtMs);
+                                      bool create, const std::string& ticketHash, const std::string& titleId,
+                                      std::int64_t nowMs, std::int64_t expiresAtMs);
 
-    // The account of a live session and when the session ends.
-    std::optional<SessionRecord> session(const std::string& ticketHash, std::int64_t nowMs);
+    // The account of a live session of this title and when the session ends.
+    std::optional<SessionRecord> session(const std::string& ticketHash, const std::string& titleId,
+                                         std::int64_t nowMs);
     std::optional<AccountRecord> account(std::int64_t accountId);
     void setDisplayName(std::int64_t accountId, const std::string& name);
     std::int64_t purgeExpiredSessions(std::int64_t nowMs);
@@ -68,7 +69,9 @@ class Store {
     // player has no score in that version.
     std::vector<BoardRow> around(std::int64_t version, std::int64_t accountId, int count);
 
+    // A read, and a committed write of the health row: throws when either fails.
     void ping();
+    void probeWrite(std::int64_t nowMs);
 
   private:
     std::unique_ptr<Database> db_;

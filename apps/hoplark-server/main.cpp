@@ -152,6 +152,12 @@ int main(int argc, char** argv) {
            "extra: as full, and flushes the directory too")
         ->check(CLI::IsMember({"full", "normal", "extra"}))
         ->capture_default_str();
+    int walLimitMb = 64;
+    app.add_option("--sqlite-wal-limit", walLimitMb,
+                   "MiB the SQLite write-ahead log may reach before a checkpoint waits for readers and "
+                   "truncates it")
+        ->check(CLI::Range(1, 65536))
+        ->capture_default_str();
     app.add_option("--db-connections", config.databaseConnections,
                    "Most database connections per instance (0: as many as threads)")
         ->check(CLI::NonNegativeNumber)
@@ -181,6 +187,7 @@ int main(int argc, char** argv) {
     };
     const auto address = hoplark::server::parseListenAddress(listen);
     if (!address) return usage("--listen expects HOST:PORT or [IPV6]:PORT, got \"" + listen + "\"");
+    config.sqliteWalLimitBytes = static_cast<std::int64_t>(walLimitMb) * 1024 * 1024;
     config.listenHost = address->first;
     config.listenPort = address->second;
     const auto defaultAnswer = hoplark::server::parseBool(gdprDefault);
