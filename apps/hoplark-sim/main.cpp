@@ -17,6 +17,8 @@
 #include "engine/log/Log.h"
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
+#include "game/daily/DailyChallengeLevel.h"
+#include "game/obstacles/PoolManager.h"
 #include "game/obstacles/ObstacleManager.h"
 #include "game/pickups/PickupManager.h"
 #include "game/scene/MyScene.h"
@@ -119,15 +121,19 @@ int main(int argc, char** argv) {
     std::string dataDir;
     bool json = false;
     bool verbose = false;
-    unsigned seed = 1;
-    app.add_option("--mode", mode, "Game mode")->check(CLI::IsMember({"classic"}));
+    long long seed = 1;
+    app.add_option("--mode", mode, "Game mode: classic, or daily (the day's seeded level)")
+        ->check(CLI::IsMember({"classic", "daily"}));
     app.add_option("--seconds", seconds, "Simulated seconds to run at most")->check(CLI::PositiveNumber);
     app.add_option("--dt", dt, "Frame step in seconds")->check(CLI::Range(1e-4, 0.25));
     app.add_option("--input", inputChoice,
                    "Finger input: none, hold, bot (plays like a person), tap:PERIOD (seconds), or a JSON file listing the times the finger "
                    "goes down and up ([down, up, down, up, ...] or [[down, up], ...])");
     app.add_option("--data-dir", dataDir, "Folder for preferences and records (default: kept in memory)");
-    app.add_option("--seed", seed, "Seed of the classic spawner's random source");
+    app.add_option("--seed", seed,
+                   "Classic: seed of the spawner's random source. Daily: the cached daily seed to play (negative: "
+                   "today's date seed, UTC)")
+        ->check(CLI::Range(-2147483648LL, 4294967295LL));
     app.add_flag("--json", json, "Print one JSON object with the results");
     app.add_flag("-v,--verbose", verbose, "Show the game's log lines");
     CLI11_PARSE(app, argc, argv);
@@ -147,8 +153,15 @@ int main(int argc, char** argv) {
     engine::Engine engine;
     GameOptions options;
     options.dataDir = dataDir;
-    options.startClassicRun = true;
-    options.classicSeed = seed;
+    const bool daily = mode == "daily";
+    if (daily && seed > 2147483647LL) {
+        std::fprintf(stderr, "hoplark-sim: a daily seed is a 32-bit signed integer\n");
+        return 2;
+    }
+    options.startClassicRun = !daily;
+    options.startDailyRun = daily;
+    options.classicSeed = static_cast<unsigned>(seed);
+    if (daily) options.dailySeed = static_cast<int>(seed);
     bootGame(engine, options);
 
     bool runOver = false;
@@ -165,6 +178,7 @@ int main(int argc, char** argv) {
     Player* player = nullptr;
     BotPlayer bot;
     ColliderWatch* watch = nullptr;
+    int peakDaily = 0;
     while (frames < maxFrames && !runOver) {
         if (watch == nullptr)
             if (engine::GameObject* p = engine.find("Player")) watch = &p->addComponent<ColliderWatch>();
@@ -172,6 +186,7 @@ int main(int argc, char** argv) {
         bool touching = script->kind == InputScript::Kind::Bot ? bot.decide(engine) : script->touching(simTime);
         if (touching) snapshot.touches.push_back({0, {270.0f, 480.0f}});
         engine.step(static_cast<float>(dt), snapshot);
+        if (daily && PoolManager::obstaclePool) peakDaily = std::max(peakDaily, PoolManager::obstaclePool->activeCount());
         ++frames;
         simTime += dt;
     }
@@ -195,7 +210,7 @@ int main(int argc, char** argv) {
     }
     if (engine::GameObject* main = engine.find("Main"))
         if (auto* spawner = main->getComponent<ObstacleManager>()) {
-            out["activeObstacles"] = spawner->peakActive;
+            out["activeObstacles"] = daily ? peakDaily : spawner->peakActive;
             out["spikeWaves"] = spawner->spikeWaves;
         }
     if (watch != nullptr) {
@@ -212,6 +227,7 @@ int main(int argc, char** argv) {
                 collected[Pickup::name(static_cast<Pickup::EffectType>(k))] = pickups->collected[static_cast<std::size_t>(k)];
     out["powerupsCollected"] = collected;
     out["seed"] = seed;
+    if (daily) out["dailySeed"] = DailyChallengeLevel::getCurrentSeed();
     nlohmann::json events = nlohmann::json::object();
     for (const auto& [name, count] : engine.eventCounts()) {
         std::string shortName = name.rfind("GameEventType::", 0) == 0 ? name.substr(15) : name;

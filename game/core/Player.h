@@ -154,8 +154,6 @@ public:
     bool calculateMedal();
     void saveHighScores();
     void saveHighScoresForDaily();
-    // The daily seed of the run in progress (0 until the daily generator provides one).
-    static inline int currentDailySeed = 0;
     // Loads the records from the cloud variables.
     void loadRecords();
     static void resetStatics();

@@ -1,6 +1,7 @@
 // The player's records: saving them at the end of a run, and the daily medals.
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
+#include "game/daily/DailyChallengeLevel.h"
 #include "game/services/CloudVariables.h"
 #include "game/services/EncryptedPrefs.h"
 #include "game/services/Reports.h"
@@ -28,9 +29,9 @@ void Player::saveHighScoresForDaily() {
     if (score > CloudVariables::HighestDailyModeScore.get()) {
         CloudVariables::HighestDailyModeScore.set(score);
         playerHighScoreDailyTournament = score;
-        EncryptedPrefs::SetInt("last_daily_seed", currentDailySeed);
+        EncryptedPrefs::SetInt("last_daily_seed", DailyChallengeLevel::getCurrentSeed());
     }
-    Reports::daily().ReportScoreForDaily(score, currentDailySeed);
+    Reports::daily().ReportScoreForDaily(score, DailyChallengeLevel::getCurrentSeed());
     earnedStar = calculateMedal();
     if (earnedStar) {
         totalMedalsEarned += 1;

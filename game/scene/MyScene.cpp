@@ -6,6 +6,7 @@
 #include <random>
 
 #include "game/core/CirclePath.h"
+#include "game/daily/DailyChallengeLevel.h"
 #include "game/core/GameRandom.h"
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
@@ -28,6 +29,7 @@
 #include "game/obstacles/PoolManager.h"
 #include "game/obstacles/Spike.h"
 #include "game/presentation/ExplosionSprite.h"
+#include "game/scene/DailyScene.h"
 #include "game/scene/InterfaceScene.h"
 #include "game/scene/SortingLayers.h"
 #include "game/scene/Sprites.h"
@@ -435,6 +437,9 @@ void buildMyScene(Engine& e) {
     buildGameOverScreen(e, canvas);
     buildPauseAndSettings(e, canvas);
     buildLoadingDialog(e, canvas, *main.getComponent<GameManager>());
+    buildDailyLevel(e, main, pools);
+    // The scene has loaded: the mode's spawner is the one that runs.
+    switchSpawnersForMode(main);
 
     // Added last so that every run-start subscriber has started before the run begins.
     addMainMenuLogic(e, menu);
@@ -457,7 +462,10 @@ void bootGame(Engine& engine, const GameOptions& options) {
                                               : static_cast<unsigned>(std::random_device{}()));
     SwipeManager::Instance = nullptr;
     MainMenuLogic::resetStatics();
-    MainMenuLogic::gameHasRestarted = options.startClassicRun;
+    DailyChallengeLevel::resetStatics();
+    if (options.dailySeed) DailyChallengeLevel::setCachedSeed(*options.dailySeed);
+    MainMenuLogic::gameHasRestarted = options.startClassicRun || options.startDailyRun;
+    if (options.startDailyRun) GameManager::playingDaily = true;
     if (!options.dataDir.empty()) {
         engine.setPrefs(std::make_unique<engine::Prefs>(
             std::make_unique<engine::FilePrefsStorage>(options.dataDir / "prefs.json")));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace engine {
 class Engine;
@@ -12,6 +13,8 @@ struct GameOptions {
     std::filesystem::path dataDir;  // empty: keep everything in memory
     bool startClassicRun = false;   // the first load of "MyScene" starts a classic run at once (else: the menu)
     unsigned classicSeed = 0;       // 0: a seed from the clock
+    bool startDailyRun = false;     // the first load starts a daily run at once (wins over startClassicRun)
+    std::optional<int> dailySeed;   // the cached daily seed to play (else the tournament client's or the records')
 };
 
 // Registers "MyScene" (the game scene, built in code) and the sprites.

@@ -67,6 +67,7 @@ void registerGameSprites(engine::SpriteCatalogue& cat) {
                                       clipped(layer(Primitive::Circle, W, {0.8f, 0.8f}), Clip::LowerHalf)}));
     cat.add(sprite("RoundSquare", {layer(Primitive::RoundRect, B, {1, 1}, {}, 0.22f),
                                    clipped(layer(Primitive::RoundRect, W, {0.84f, 0.84f}, {}, 0.15f), Clip::LowerHalf)}));
+    cat.add(sprite("WhiteRoundRect", {layer(Primitive::RoundRect, W, {1, 1}, {}, 0.2f)}));
     cat.add(sprite("RoundSquareAllBlack", {layer(Primitive::RoundRect, B, {1, 1}, {}, 0.22f)}));
     cat.add(sprite("RoundedTriangle", {layer(Primitive::RoundTriangle, Palette::ink, {1, 1}, {}, 0.14f),
                                        layer(Primitive::RoundTriangle, W, {0.82f, 0.82f}, {0, -0.03f}, 0.1f)}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "engine/core/Engine.h"
 #include "game/core/Player.h"
@@ -15,10 +16,15 @@
 // A game booted in memory (no files), stepped by hand with a chosen dt and finger.
 class GameFixture : public ::testing::Test {
 protected:
-    void boot(bool startRun = true) {
+    void boot(bool startRun = true) { bootWith(startRun, std::nullopt); }
+    // Starts a daily run at once, playing the given cached seed.
+    void bootDaily(int seed) { bootWith(false, seed); }
+    void bootWith(bool startClassic, std::optional<int> dailySeed) {
         engine = std::make_unique<engine::Engine>();
         GameOptions options;
-        options.startClassicRun = startRun;
+        options.startClassicRun = startClassic;
+        options.startDailyRun = dailySeed.has_value();
+        options.dailySeed = dailySeed;
         options.classicSeed = 1;  // tests replay the same run every time
         bootGame(*engine, options);
         snapshot.screenSize = {540.0f, 960.0f};

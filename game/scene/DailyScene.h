@@ -1,0 +1,15 @@
+#pragma once
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+class PoolManager;
+
+// The daily tournament's part of "MyScene": the level generator on "Main" with its in-world scoreboard,
+// tournament label and stars, the line template of the pool and the triangle shooter template.
+void buildDailyLevel(engine::Engine& e, engine::GameObject& main, PoolManager& pools);
+
+// On a scene that loads for a daily run: the classic and pickup spawners off, the daily level on (and the
+// other way round for a classic run).
+void switchSpawnersForMode(engine::GameObject& main);
