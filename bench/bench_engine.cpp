@@ -86,6 +86,7 @@ void BM_GameSpineRealtimeFactor(benchmark::State& state) {
     DeviceRating::install(&rating);
     engine::Engine e;
     GameOptions options;
+    options.tutorialDone = true;
     bootGame(e, options);
     engine::InputSnapshot in;
     in.touches.push_back({0, {270, 480}});

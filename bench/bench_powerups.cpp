@@ -39,6 +39,7 @@ struct Game {
         GameOptions options;
         options.startClassicRun = true;
         options.classicSeed = seed;
+        options.tutorialDone = true;
         bootGame(engine, options);
         input.screenSize = {540.0f, 960.0f};
         engine.step(kFrame, input);

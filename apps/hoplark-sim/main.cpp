@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
     options.startDailyRun = daily;
     options.classicSeed = static_cast<unsigned>(seed);
     if (daily) options.dailySeed = static_cast<int>(seed);
+    options.tutorialDone = true;  // replays and bots play ordinary runs
     bootGame(engine, options);
 
     bool runOver = false;

@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
     GameOptions options;
     options.dataDir = data;
     options.startClassicRun = modeOption->count() > 0;  // else the game opens on the main menu
+    options.tutorialDone = autoplay;  // the demo bot plays ordinary runs and leaves the tutorial to the player
     bootGame(engine, options);
 
     engine::RenderFrame frame;

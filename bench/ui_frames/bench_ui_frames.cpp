@@ -58,6 +58,7 @@ struct Game {
         DeviceRating::install(&rating);
         GameOptions options;
         options.classicSeed = 7;
+        options.tutorialDone = true;
         options.startClassicRun = scene == Scene::Run;
         bootGame(engine, options);
         snapshot.screenSize = {static_cast<float>(kWidth), static_cast<float>(kHeight)};

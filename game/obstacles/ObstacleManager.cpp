@@ -10,6 +10,7 @@
 #include "game/core/Player.h"
 #include "game/obstacles/Obstacle.h"
 #include "game/obstacles/PoolManager.h"
+#include "game/tutorial/TutorialManager.h"
 
 using namespace GameEventType;
 using Type = SpawnParam::ObstacleType;
@@ -30,6 +31,7 @@ void ObstacleManager::awake() {
 void ObstacleManager::OnGameStarted(const GameStartedEvent&) {
     if (GameManager::playingDaily) return;
     Obstacle::zSort = 0;
+    tutorialManager = TutorialManager::find(engine());
     firstBlackObstacle = true;
     whiteCirclesActive = blackCirclesActive = 0;
     lastAngle = 0.0f;
@@ -138,7 +140,17 @@ SpawnParam ObstacleManager::circleRecord(bool starter, bool superblack) {
     if (starter) p.velocity = outward * GameRandom::range(0.05f, 0.2f);
     else if (!superblack) p.velocity = outward * -GameRandom::range(1.0f, 3.0f);
     if (superblack && GameManager::tutorialModeOn() && firstBlackObstacle && tutorialManager != nullptr) {
-        firstBlackObstacle = false;  // the tutorial places its first black circle itself
+        // The tutorial's black circle: where its bubble can point at it, standing still.
+        firstBlackObstacle = false;
+        const engine::Vec2 at = TutorialManager::getNextSpawnPoint();
+        float a = std::atan2(at.x, at.y) * engine::kRadToDeg;
+        if (a < 0.0f) a += 360.0f;
+        p.spawnAngle = lastAngle = a;
+        p.distance = std::max(1.0f, at.length() / R);
+        p.pos = {at.x, at.y, 0.0f};
+        p.scale = {1.25f, 1.25f, 1.0f};
+        tutorialManager->blackPos = at;
+        tutorialManager->blackSpawned = true;
     }
     return p;
 }
@@ -204,5 +216,10 @@ void ObstacleManager::ObstacleExploded(engine::GameObject& obstacle, bool earnPo
         maxBlackObstacles = std::min(maxBlackObstacles + 2.0f, 50.0f);
         return;
     }
-    if (earnPoints && !wasSuperBlack) spawnNewObstacle(false, false, true);
+    if (!earnPoints || wasSuperBlack) return;
+    // The tutorial holds its black obstacle back until its bubble can follow.
+    if (GameManager::tutorialModeOn() && firstBlackObstacle &&
+        (tutorialManager == nullptr || !tutorialManager->readyToSpawnBlackObstacle()))
+        return;
+    spawnNewObstacle(false, false, true);
 }

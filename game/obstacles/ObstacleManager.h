@@ -6,6 +6,7 @@
 
 class Player;
 class CirclePath;
+class TutorialManager;
 
 // The classic spawner on "Main": the opening ring of 16 circles, a stream of white circles, a black obstacle
 // for every white one smashed, spike waves out of the centre, and the phases of 25 destroyed obstacles.
@@ -33,7 +34,7 @@ public:
     engine::GameObject* player = nullptr;
     Player* playerComp = nullptr;
     CirclePath* circlePath = nullptr;
-    engine::Component* tutorialManager = nullptr;
+    TutorialManager* tutorialManager = nullptr;
 
     bool spawnNewObstacle(bool starter, bool closeToPlayer, bool superblack);
     void ObstacleExploded(engine::GameObject& obstacle, bool earnPoints);

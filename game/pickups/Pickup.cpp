@@ -18,6 +18,7 @@
 #include "game/pickups/MarioMushroom.h"
 #include "game/pickups/MegaJump.h"
 #include "game/pickups/ThunderboltEffect.h"
+#include "game/tutorial/TutorialManager.h"
 
 namespace {
 
@@ -147,11 +148,11 @@ void Pickup::setType(EffectType et, bool /*spawnClose*/, bool spawnNextToPlayer,
         else if (d >= 35.0f && type == EffectType::MegaJump && drawInt(0, 100) >= 26) type = EffectType::BlackHole;
     }
     gameObject().setName("Powerup");
-    if (spawnNextToPlayer && player) {
-        // The guided first run puts its first pickup right ahead of the ball.
-        float pr = (playerAngle + 30.0f) * engine::kDegToRad;
-        float pd = playerComp ? playerComp->playerDistance : d;
-        pos = {pd * std::sin(pr), pd * std::cos(pr), 0.0f};
+    if (spawnNextToPlayer) {
+        // The tutorial's power-up goes where its bubble can point at it.
+        const engine::Vec2 at = TutorialManager::getNextSpawnPoint();
+        if (TutorialManager* tutorial = TutorialManager::find(engine())) tutorial->powerupPos = at;
+        pos = {at.x, at.y, 0.0f};
     }
     transform().setPosition(pos);
     transform().setRotation(0.0f);

@@ -6,6 +6,7 @@
 #include "game/core/GameRandom.h"
 #include "game/core/TimeControl.h"
 #include "game/obstacles/PoolManager.h"
+#include "game/tutorial/TutorialManager.h"
 
 using namespace GameEventType;
 using EffectType = Pickup::EffectType;
@@ -17,6 +18,7 @@ void PickupManager::awake() {
 
 void PickupManager::start() {
     firstPowerup = true;
+    tutorialManager = TutorialManager::find(engine());
     bus().subscribe<PowerupCollectedEvent>([this](const auto& e) { OnPowerupCollected(e); }, weakLife());
     for (int i = 0; i < NUM_TYPES; ++i) types[static_cast<std::size_t>(i)] = static_cast<EffectType>(i);
     reshuffle(types);
@@ -30,8 +32,10 @@ void PickupManager::reshuffle(std::array<EffectType, NUM_TYPES>& type) {
 }
 
 void PickupManager::update() {
-    // The guided first run has no tutorial manager yet to allow its pickups, so it places none.
-    if (GameManager::playingDaily || GameManager::inMainMenu() || GameManager::tutorialModeOn()) return;
+    if (GameManager::playingDaily || GameManager::inMainMenu()) return;
+    // The tutorial lets its first power-up come once its second bubble has been read.
+    if (GameManager::tutorialModeOn() && (tutorialManager == nullptr || !tutorialManager->readyToSpawnPoewerup()))
+        return;
     const float dt = time().deltaTime;
     timeSinceLastPowerupSpawned += dt;
     if (nextPowerupSpawn > 0.0f) nextPowerupSpawn -= dt;
@@ -69,6 +73,7 @@ void PickupManager::spawnNewPickup(EffectType type) {
     bool nextToPlayer = false;
     if (GameManager::tutorialModeOn() && firstPowerup) {
         firstPowerup = false;
+        if (tutorialManager != nullptr) tutorialManager->powerupSpawned = true;
         type = EffectType::Star;
         nextToPlayer = true;
     }

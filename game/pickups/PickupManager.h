@@ -6,6 +6,8 @@
 #include "game/core/GameEvents.h"
 #include "game/pickups/Pickup.h"
 
+class TutorialManager;
+
 // The pickup spawner on "Main": in classic runs a new pickup at least every 2 seconds while fewer than 12
 // are out, an earlier one after each collection; the kind comes from a shuffled rotation of all seven, with
 // explosions thrown in often (never two in a row by that rule).
@@ -23,7 +25,7 @@ public:
     int numPowerupsAvailable = 0;
     Pickup::EffectType lastPowerupSpawned = Pickup::EffectType::None;
     bool firstPowerup = true;
-    engine::Component* tutorialManager = nullptr;
+    TutorialManager* tutorialManager = nullptr;
 
     // Pickups collected in this scene, by kind (reports).
     std::array<int, Pickup::kKinds> collected{};

@@ -451,8 +451,7 @@ void registerGameScenes(Engine& engine) { engine.registerScene("MyScene", buildM
 
 void bootGame(Engine& engine, const GameOptions& options) {
     GameManager::resetStatics();
-    // No guided first run exists yet: a new player plays (and keeps records) as one who has done it.
-    GameManager::tutorialMode = false;
+    GameManager::tutorialMode = !options.tutorialDone;
     Player::resetStatics();
     Obstacle::resetStatics();
     CloudSaveManager::resetStatics();

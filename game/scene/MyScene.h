@@ -15,6 +15,9 @@ struct GameOptions {
     unsigned classicSeed = 0;       // 0: a seed from the clock
     bool startDailyRun = false;     // the first load starts a daily run at once (wins over startClassicRun)
     std::optional<int> dailySeed;   // the cached daily seed to play (else the tournament client's or the records')
+    // Plays as one who has finished the tutorial, without storing it (the simulator, tests and demos that
+    // play ordinary classic runs). Otherwise a player whose preferences do not say it is done gets it.
+    bool tutorialDone = false;
 };
 
 // Registers "MyScene" (the game scene, built in code) and the sprites.

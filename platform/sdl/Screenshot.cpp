@@ -17,21 +17,26 @@ bool fail(std::string* error, std::string message) {
 
 }  // namespace
 
-bool saveRendererPng(SDL_Renderer* renderer, const std::string& path, std::string* error) {
+bool readRendererPixels(SDL_Renderer* renderer, int& width, int& height, std::vector<std::uint8_t>& rgba,
+                        std::string* error) {
     int w = 0, h = 0;
     if (!renderer || SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0)
-        return fail(error, std::string("no frame to save: ") + SDL_GetError());
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return fail(error, std::string("out of memory for a screenshot: ") + SDL_GetError());
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels, surface->pitch) != 0) {
-        SDL_FreeSurface(surface);
+        return fail(error, std::string("no frame to read: ") + SDL_GetError());
+    rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) != 0)
         return fail(error, std::string("cannot read the frame: ") + SDL_GetError());
-    }
     // A translucent clear colour would otherwise make a see-through picture of an opaque screen.
-    for (int y = 0; y < h; ++y) {
-        auto* row = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
-        for (int x = 0; x < w; ++x) row[4 * x + 3] = 255;
-    }
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool savePixelsPng(const std::uint8_t* rgba, int width, int height, const std::string& path, std::string* error) {
+    if (rgba == nullptr || width <= 0 || height <= 0) return fail(error, "no picture to save");
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return fail(error, std::string("out of memory for a picture: ") + SDL_GetError());
     std::string temporary = path + ".part";
     int saved = IMG_SavePNG(surface, temporary.c_str());
     SDL_FreeSurface(surface);
@@ -46,6 +51,13 @@ bool saveRendererPng(SDL_Renderer* renderer, const std::string& path, std::strin
         return fail(error, "cannot write " + path + ": " + ec.message());
     }
     return true;
+}
+
+bool saveRendererPng(SDL_Renderer* renderer, const std::string& path, std::string* error) {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    if (!readRendererPixels(renderer, w, h, rgba, error)) return false;
+    return savePixelsPng(rgba.data(), w, h, path, error);
 }
 
 }  // namespace platform::sdl

@@ -132,6 +132,15 @@ bool Window::savePng(const std::string& path) {
     return true;
 }
 
+bool Window::readPixels(int& width, int& height, std::vector<std::uint8_t>& rgba, std::string* error) {
+    if (!drawn_) {
+        if (error) *error = "no frame was drawn yet";
+        return false;
+    }
+    if (presentedSinceDraw_ && lastCatalogue_) renderer_->draw(lastFrame_, *lastCatalogue_);
+    return readRendererPixels(sdl_, width, height, rgba, error);
+}
+
 bool Window::setVsync(bool on) { return sdl_ && !offscreen() && SDL_RenderSetVSync(sdl_, on ? 1 : 0) == 0; }
 
 void Window::setFullscreen(bool on) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -41,6 +43,8 @@ public:
     void present();
     // Saves the last drawn frame, before or after present(). False (with the reason logged) on failure.
     bool savePng(const std::string& path);
+    // The last drawn frame's pixels (RGBA rows from the top), before or after present().
+    bool readPixels(int& width, int& height, std::vector<std::uint8_t>& rgba, std::string* error = nullptr);
 
     engine::Vec2 pixelSize() const;
     bool offscreen() const { return surface_ != nullptr; }

@@ -26,6 +26,7 @@ protected:
         options.startDailyRun = dailySeed.has_value();
         options.dailySeed = dailySeed;
         options.classicSeed = 1;  // tests replay the same run every time
+        options.tutorialDone = true;  // ordinary runs; the tutorial's own tests boot without this
         bootGame(*engine, options);
         snapshot.screenSize = {540.0f, 960.0f};
         step(1.0f / 60);  // the scene's start steps run on its first frame

@@ -86,6 +86,7 @@ TEST_F(InterfaceLoop, MenuRunPauseResumeDeathGameOverRestartAndBackToTheMenu) {
     engine = std::make_unique<engine::Engine>();
     GameOptions options;
     options.classicSeed = 1;
+    options.tutorialDone = true;
     bootGame(*engine, options); // opens on the menu
     CloudVariables::HighestNormalModeScore.set(42);
     step(frame);

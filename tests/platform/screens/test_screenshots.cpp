@@ -132,6 +132,7 @@ class Screens : public ::testing::Test {
         engine = std::make_unique<engine::Engine>();
         GameOptions options;
         options.classicSeed = 3;
+        options.tutorialDone = true;
         bootGame(*engine, options);
         // A player with some history, so that the statistics show long numbers.
         CloudVariables::HighestNormalModeScore.set(1234);
