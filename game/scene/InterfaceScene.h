@@ -9,6 +9,7 @@ namespace ui {
 class Canvas;
 }
 } // namespace engine
+class TutorialManager;
 
 // The screens of the game scene, each built in its own function under the scene's canvas. The designs are
 // made for a 1080 x 1920 reference canvas; every element is anchored so that it stays inside the smallest
@@ -34,6 +35,14 @@ void buildGameOverScreen(engine::Engine& e, engine::ui::Canvas& canvas);
 // everything else of the scene exists (its start may begin the run at once).
 engine::GameObject& buildMainMenu(engine::Engine& e, engine::ui::Canvas& canvas);
 void addMainMenuLogic(engine::Engine& e, engine::GameObject& menuRoot);
+
+// The tutorial's pointing finger, speech bubbles and retry dialog, wired to the tutorial on "Main"; and their
+// pictures (the finger, the bubbles' tail).
+void buildTutorial(engine::Engine& e, engine::ui::Canvas& canvas, TutorialManager& tutorial);
+void registerTutorialSprites(engine::SpriteCatalogue& catalogue);
+// Sharing and the rate prompt: the screenshot overlay, the offered screenshot, the share notice and the rate
+// dialog, with their managers added to `main`; the game-over screen's share button starts a share.
+void buildSharingAndRating(engine::Engine& e, engine::ui::Canvas& canvas, engine::GameObject& main);
 
 // The world-space label handed out by the points pool.
 engine::GameObject& pointsTemplate(engine::Engine& e, engine::Transform* parent);

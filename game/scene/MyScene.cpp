@@ -35,6 +35,7 @@
 #include "game/scene/Sprites.h"
 #include "game/services/CloudSaveManager.h"
 #include "game/services/CloudVariables.h"
+#include "game/tutorial/TutorialManager.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
@@ -393,6 +394,7 @@ void buildPowerups(Engine& e, PoolManager& pools) {
 void buildMyScene(Engine& e) {
     registerGameSprites(e.sprites());
     registerInterfaceSprites(e.sprites());
+    registerTutorialSprites(e.sprites());
 
     CloudSaveManager::ensureCreated(e);
 
@@ -428,6 +430,7 @@ void buildMyScene(Engine& e) {
     main.addComponent<GameManager>();
     main.addComponent<ObstacleManager>();
     main.addComponent<PickupManager>();
+    auto& tutorial = main.addComponent<TutorialManager>();
     buildPowerups(e, pools);
 
     // Screens, back to front.
@@ -435,7 +438,9 @@ void buildMyScene(Engine& e) {
     buildInGameDisplay(e, canvas);
     GameObject& menu = buildMainMenu(e, canvas);
     buildGameOverScreen(e, canvas);
+    buildTutorial(e, canvas, tutorial);
     buildPauseAndSettings(e, canvas);
+    buildSharingAndRating(e, canvas, main);
     buildLoadingDialog(e, canvas, *main.getComponent<GameManager>());
     buildDailyLevel(e, main, pools);
     // The scene has loaded: the mode's spawner is the one that runs.

@@ -140,6 +140,8 @@ void TutorialManager::showBubble(Player& p) {
     if (b == nullptr) return;
     const float s = 0.75f + (std::clamp(p.playerDistance, 5.0f, 35.0f) - 5.0f) / 30.0f * 0.5f;
     auto* dialog = b->getComponent<DialogAnimation>();
+    // A pulse on the bubble itself scales and flips it with the dialog; one on a part inside it pulses
+    // that part around its own size and is left alone.
     auto* pulse = b->getComponent<AnimatedScaleButton>();
     if (nextBubbleIndex > 0) {
         const bool flip = lastSpawnPoint.y > 0.0f;

@@ -11,9 +11,11 @@
 #include "game/core/Player.h"
 #include "game/core/SpriteManager.h"
 #include "game/services/CloudVariables.h"
+#include "game/services/Sharing.h"
 #include "game/ui/AnimatedButtons.h"
 #include "game/ui/InGameDisplay.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/SharingManager.h"
 
 #include <algorithm>
 #include <string>
@@ -170,7 +172,7 @@ void GameOverMenuLogic::InitializeGameOverMenu() {
 
 bool GameOverMenuLogic::AutoLoadScreenshot() const {
     // Without a share sheet there is nothing to start, and a spinner would wait for ever.
-    if (!sharingAvailable || player == nullptr) return false;
+    if (!SharingServices::sharingAvailable() || player == nullptr) return false;
     if (GameManager::playingDaily) return player->earnedStarThisRound() || player->achievedHighScoreDaily();
     return player->achievedHighScore() && CloudVariables::TotalRunCount.get() > 3;
 }
@@ -368,8 +370,9 @@ void GameOverMenuLogic::MainMenuClicked() {
 }
 
 void GameOverMenuLogic::loadShareScreenshotOnHighScore() {
-    if (GameManager::playingDaily || !sharingAvailable) return;
+    if (GameManager::playingDaily || !SharingServices::sharingAvailable()) return;
     show(shareButton, false);
     show(loadingScreenshotIcon, true);
-    triggerEvent(ShareButtonTapped{});
+    if (engine::GameObject* main = engine().find("Main"))
+        if (auto* sharing = main->getComponent<SharingManager>()) sharing->OnShareButtonTapped();
 }

@@ -52,8 +52,6 @@ class GameOverMenuLogic : public engine::Component {
     engine::ui::Image* star2 = nullptr;
     engine::ui::Image* star3 = nullptr;
     Player* player = nullptr;
-    // Whether sharing exists on this platform; without it the share button stays hidden.
-    static inline bool sharingAvailable = false;
 
     // State
     // ---------------------------------------------------------------------------------------------------

@@ -51,7 +51,7 @@ std::string SharingManager::getShareText() {
 void SharingManager::start() {
     show(screenshotOverlay, false);
     show(screenshotButton, false);
-    if (shareNotice != nullptr) shareNotice->gameObject().setActive(false);
+    show(shareNotice, false);
 }
 
 void SharingManager::OnShareButtonTapped() {
@@ -87,17 +87,15 @@ void SharingManager::OnScreenshotConfirmed() {
     ShareOutcome outcome = SharingServices::sheet->share(*picture_, getShareText());
     if (outcome.ok) engine::log::info(kTag, "{}", outcome.message);
     else engine::log::warn(kTag, "{}", outcome.message);
-    if (shareNotice != nullptr) {
-        shareNotice->text = outcome.message;
-        shareNotice->gameObject().setActive(!outcome.message.empty());
-        noticeTime_ = NOTICE_SECONDS;
-    }
+    if (shareNoticeText != nullptr) shareNoticeText->text = outcome.message;
+    show(shareNotice, !outcome.message.empty());
+    noticeTime_ = NOTICE_SECONDS;
 }
 
 void SharingManager::update() {
     if (noticeTime_ <= 0.0f) return;
     noticeTime_ -= time().unscaledDeltaTime;
-    if (noticeTime_ <= 0.0f && shareNotice != nullptr) shareNotice->gameObject().setActive(false);
+    if (noticeTime_ <= 0.0f) show(shareNotice, false);
 }
 
 // Overlay ---------------------------------------------------------------------------------------------------

@@ -18,7 +18,8 @@ class SharingManager : public engine::Component {
 public:
     engine::GameObject* screenshotOverlay = nullptr;  // shown only for the frame that is captured
     engine::GameObject* screenshotButton = nullptr;   // the offered screenshot: tap to share
-    engine::ui::Label* shareNotice = nullptr;         // what the share sheet answered
+    engine::GameObject* shareNotice = nullptr;        // shown for a while after a share
+    engine::ui::Label* shareNoticeText = nullptr;     // what the share sheet answered
 
     static constexpr float NOTICE_SECONDS = 4.0f;
 
