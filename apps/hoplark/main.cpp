@@ -15,8 +15,10 @@
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/StringTables.h"
 #include "game/services/EncryptedPrefs.h"
+#include "game/services/Sharing.h"
 #include "platform/desktop/DeviceRating.h"
 #include "platform/desktop/Paths.h"
+#include "platform/sdl/DesktopSharing.h"
 #include "platform/sdl/Locale.h"
 #include "platform/sdl/SdlTextMeasurer.h"
 #include "platform/sdl/Window.h"
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
     bool verbose = false;
     bool autoplay = false;
     std::string lang;
+    std::string storePage = SharingServices::DEFAULT_STORE_PAGE;
+    std::string picturesDir;
     app.add_option("--data-dir", dataDir, "Folder for preferences and records (default: $XDG_DATA_HOME/hoplark)");
     CLI::Option* modeOption =
         app.add_option("--mode", mode, "Start a run of this mode at once instead of opening on the menu")
@@ -75,6 +79,10 @@ int main(int argc, char** argv) {
     app.add_option("--lang", lang,
                    "Play in this language instead of the system's: en-US, fr, de, it, ja, ko, pt-BR, ru-RU, es, "
                    "zh-CHS, zh-CHT (or any locale name such as pt_PT; unsupported ones play in English)");
+    app.add_option("--store-page", storePage, "The game's store page, opened by the rate buttons")
+        ->capture_default_str();
+    app.add_option("--pictures-dir", picturesDir,
+                   "Folder for shared screenshots (default: the pictures folder, as xdg-user-dir PICTURES)");
     CLI11_PARSE(app, argc, argv);
 
     int width = 540, height = 960;
@@ -142,6 +150,16 @@ int main(int argc, char** argv) {
     EncryptedPrefs::configureFromEnvironment();
 
     engine::Engine engine;
+
+    // Sharing saves screenshots to the pictures folder and copies the text; "rate" opens the store page.
+    platform::sdl::SdlScreenCapture screenCapture(engine.dispatcher());
+    platform::sdl::DesktopShareSheet shareSheet{std::filesystem::path(picturesDir)};
+    platform::sdl::SdlUrlOpener urlOpener;
+    SharingServices::capture = &screenCapture;
+    SharingServices::sheet = &shareSheet;
+    SharingServices::urls = &urlOpener;
+    SharingServices::storePage = storePage;
+
     GameOptions options;
     options.dataDir = data;
     options.startClassicRun = modeOption->count() > 0;  // else the game opens on the main menu
@@ -179,6 +197,7 @@ int main(int argc, char** argv) {
         if (!capture || lastFrame || (engine.time().frameCount % 6) == 0) {
             engine::buildRenderFrame(engine, frame);
             win->draw(frame, engine.sprites());
+            screenCapture.frameDrawn(*win);
             win->present();
         }
         if (lastFrame) break;
@@ -194,6 +213,7 @@ int main(int argc, char** argv) {
         }
     }
     engine.shutdown();
+    SharingServices::reset();
     engine::ui::installTextMeasurer(nullptr);
     return exitCode;
 }

@@ -74,7 +74,7 @@ void buildTutorial(Engine& e, ui::Canvas& canvas, TutorialManager& tutorial) {
 
     // The finger and its caption, over the lower part of the field.
     ui::RectTransform& finger = ui::createElement(e, "FingerIcon", layer.transform());
-    place(finger, ui::Anchor::Center, 0.0f, -430.0f, 620.0f, 480.0f);
+    place(finger, ui::Anchor::Center, 0.0f, -640.0f, 620.0f, 480.0f);
     ui::Label& hint = localized(e, "Caption", finger.transform(), "HoldToRun", 72.0f, Palette::white, true);
     place(rt(hint), ui::Anchor::Top, 0.0f, 0.0f, 620.0f, 110.0f);
     ui::Image& hand = image(e, "Hand", finger.transform(), "FingerIcon");
