@@ -469,7 +469,11 @@ void bootGame(Engine& engine, const GameOptions& options) {
     DailyChallengeLevel::resetStatics();
     if (options.dailySeed) DailyChallengeLevel::setCachedSeed(*options.dailySeed);
     MainMenuLogic::gameHasRestarted = options.startClassicRun || options.startDailyRun;
-    if (options.startDailyRun) GameManager::playingDaily = true;
+    if (options.startDailyRun) {
+        // As when the menu's daily button is chosen: the tutorial waits for a classic run of a later launch.
+        GameManager::playingDaily = true;
+        GameManager::tutorialMode = false;
+    }
     if (!options.dataDir.empty()) {
         engine.setPrefs(std::make_unique<engine::Prefs>(
             std::make_unique<engine::FilePrefsStorage>(options.dataDir / "prefs.json")));
