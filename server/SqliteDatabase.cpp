@@ -365,6 +365,10 @@ class SqliteDatabase final : public Database {
                 }
             }
             runBatch(batch);
+            // A log past its limit is checkpointed now rather than at the next round.
+            std::error_code error;
+            const auto walBytes = std::filesystem::file_size(path_ + "-wal", error);
+            if (!error && static_cast<std::int64_t>(walBytes) > walLimit_) checkpointDue_.notify_one();
         }
     }
 

@@ -46,10 +46,13 @@ int freePort() {
 
 class ServerProcess {
   public:
-    ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& output)
+    // Runs the server with `args`, or `launcher` instead when given (a command that starts it).
+    ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& output,
+                  const std::vector<std::string>& launcher = {})
         : output_(output) {
         std::vector<std::string> all = {HOPLARK_SERVER_BINARY};
         all.insert(all.end(), args.begin(), args.end());
+        if (!launcher.empty()) all = launcher;
         std::vector<char*> argv;
         for (auto& a : all)
             argv.push_back(a.data());
@@ -58,7 +61,7 @@ class ServerProcess {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
     ~ServerProcess() {
@@ -208,6 +211,134 @@ TEST_F(ProcessTest, SigtermFinishesTheRequestInFlightThenExitsCleanly) {
     const auto mine = after.around(again, 1, today());
     ASSERT_EQ(mine.data().at("Leaderboard").size(), 1u);
     EXPECT_EQ(mine.data()["Leaderboard"][0]["StatValue"], 321);
+}
+
+TEST_F(ProcessTest, ASecondProcessOnTheSameSqliteFileIsRefused) {
+    const int port = freePort();
+    ServerProcess first(baseArgs(port), dir() / "first.out");
+    ASSERT_TRUE(first.waitHealthy(port)) << first.output();
+    ServerProcess second(baseArgs(freePort()), dir() / "second.out");
+    EXPECT_EQ(second.wait(), 1);
+    EXPECT_NE(second.output().find("in use by another process"), std::string::npos) << second.output();
+    ASSERT_EQ(::kill(first.pid(), SIGTERM), 0);
+    EXPECT_EQ(first.wait(), 0);
+}
+
+// One JSON line per request with the client address; after the file is moved away, SIGHUP makes the
+// server write to a new one.
+TEST_F(ProcessTest, AccessLogIsOneJsonLinePerRequestAndReopensOnSighup) {
+    const int port = freePort();
+    const auto log = dir() / "access.log";
+    auto args = baseArgs(port);
+    args.back() = log.string(); // --access-log FILE instead of off
+    ServerProcess child(args, dir() / "server.out");
+    ASSERT_TRUE(child.waitHealthy(port)) << child.output();
+    httplib::Client http("127.0.0.1", port);
+    auto readLines = [](const std::filesystem::path& file) {
+        std::vector<std::string> lines;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    auto waitForLines = [&](const std::filesystem::path& file, std::size_t n) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (readLines(file).size() < n && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        return readLines(file);
+    };
+    ASSERT_TRUE(http.Get("/isgdpr"));
+    ASSERT_TRUE(http.Post("/Client/GetLeaderboard", "{}", "application/json"));
+    const auto before = waitForLines(log, 3); // the health check, then these two
+    ASSERT_GE(before.size(), 3u);
+    const auto record = nlohmann::json::parse(before.back());
+    EXPECT_EQ(record["client"], "127.0.0.1");
+    EXPECT_EQ(record["method"], "POST");
+    EXPECT_EQ(record["route"], "/Client/GetLeaderboard");
+    EXPECT_EQ(record["status"], 401);
+    EXPECT_TRUE(record["ms"].is_number());
+    EXPECT_TRUE(record["time"].is_string());
+
+    const auto rotated = dir() / "access.log.1";
+    std::filesystem::rename(log, rotated);
+    ASSERT_EQ(::kill(child.pid(), SIGHUP), 0);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(http.Get("/isgdpr"));
+    const auto after = waitForLines(log, 1);
+    ASSERT_EQ(after.size(), 1u) << "nothing went to the reopened file";
+    EXPECT_EQ(nlohmann::json::parse(after[0])["route"], "/isgdpr");
+    EXPECT_EQ(readLines(rotated).size(), before.size());
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    EXPECT_EQ(child.wait(), 0) << child.output();
+}
+
+// The database on a small file system of its own (a private mount namespace), filled up and freed
+// again while the server runs: /healthz must follow, with the reason.
+TEST_F(ProcessTest, HealthFailsWithTheReasonWhileTheDiskIsFull) {
+    const auto mount = dir() / "mnt";
+    const auto control = dir() / "control";
+    std::filesystem::create_directories(mount);
+    std::filesystem::create_directories(control);
+    const int port = freePort();
+    const std::string m = mount.string();
+    const std::string c = control.string();
+    std::string command =
+        "mount -t tmpfs -o size=8m tmpfs '" + m + "' || exit 97; '" + std::string(HOPLARK_SERVER_BINARY) + "'";
+    for (auto arg : baseArgs(port)) {
+        if (arg == db_.url()) arg = "sqlite:" + m + "/server.db";
+        command += " '" + arg + "'";
+    }
+    auto waitFor = [&](const std::string& file) { return "until [ -e '" + c + "/" + file + "' ]; do sleep 0.02; done; "; };
+    command += " & server=$!; " + waitFor("fill") + "dd if=/dev/zero of='" + m + "/filler' bs=64k 2>/dev/null; touch '" +
+               c + "/filled'; " + waitFor("free") + "rm -f '" + m + "/filler'; touch '" + c + "/freed'; " +
+               waitFor("stop") + "kill -TERM $server; wait $server";
+    ServerProcess child({}, dir() / "server.out", {"unshare", "-m", "sh", "-c", command});
+    ASSERT_GT(child.pid(), 0);
+    if (!child.waitHealthy(port, 10s)) {
+        if (child.wait(1s) == 97) GTEST_SKIP() << "no private mount namespace here: " << child.output();
+        FAIL() << child.output();
+    }
+    auto waitForFile = [&](const std::string& file) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!std::filesystem::exists(control / file) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        return std::filesystem::exists(control / file);
+    };
+    httplib::Client http("127.0.0.1", port);
+    auto healthWithin = [&](int status, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto r = http.Get("/healthz"); r && r->status == status) return r->body;
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::string();
+    };
+    std::ofstream(control / "fill").put('x');
+    ASSERT_TRUE(waitForFile("filled"));
+    // Logins add rows until the log and the file cannot grow any more.
+    int refusedAt = -1;
+    for (int i = 0; i < 5000 && refusedAt < 0; ++i) {
+        const auto r = http.Post("/Client/LoginWithAndroidDeviceID",
+                                 R"({"TitleId":"hoplark","AndroidDeviceId":"device-full-)" + std::to_string(i) + "\"}",
+                                 "application/json");
+        ASSERT_TRUE(r);
+        if (r->status != 200) {
+            EXPECT_EQ(r->status, 503) << r->body;
+            refusedAt = i;
+        }
+    }
+    ASSERT_GE(refusedAt, 0) << "every write succeeded on a full disk";
+    const std::string unhealthy = healthWithin(503, 5s);
+    ASSERT_FALSE(unhealthy.empty()) << "still healthy while writes fail";
+    const auto body = nlohmann::json::parse(unhealthy);
+    EXPECT_EQ(body["status"], "database unavailable");
+    EXPECT_FALSE(body["reason"].get<std::string>().empty()) << unhealthy;
+
+    std::ofstream(control / "free").put('x');
+    ASSERT_TRUE(waitForFile("freed"));
+    EXPECT_FALSE(healthWithin(200, 5s).empty()) << "health did not come back with the space";
+    std::ofstream(control / "stop").put('x');
+    EXPECT_EQ(child.wait(), 0) << child.output();
 }
 
 class KillTest : public ProcessTest, public ::testing::WithParamInterface<const char*> {};
