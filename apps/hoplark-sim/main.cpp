@@ -1,7 +1,9 @@
 // hoplark-sim: the game headless at a fixed frame step, driven by scripted input; prints what happened.
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <set>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +25,8 @@
 #include "game/pickups/PickupManager.h"
 #include "game/scene/MyScene.h"
 #include "game/tools/BotPlayer.h"
+#include "game/tools/DailyLayout.h"
+#include "game/scene/DailyScene.h"
 #include "game/tools/ColliderWatch.h"
 #include "game/services/DeviceRating.h"
 #include "game/services/EncryptedPrefs.h"
@@ -110,6 +114,26 @@ std::optional<InputScript> parseInput(const std::string& choice, std::string& er
     return s;
 }
 
+// "3,17,40" into its positive indices.
+bool parseIndexList(const std::string& text, std::set<long long>& out, std::string& error) {
+    if (text.empty()) return true;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        long long v = 0;
+        auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), v);
+        if (item.empty() || ec != std::errc{} || end != item.data() + item.size() || v < 1) {
+            error = "not a list of 1-based indices: \"" + text + "\" (expected I,J,... with each at least 1)";
+            return false;
+        }
+        out.insert(v);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,7 +160,42 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(-2147483648LL, 4294967295LL));
     app.add_flag("--json", json, "Print one JSON object with the results");
     app.add_flag("-v,--verbose", verbose, "Show the game's log lines");
+
+    DailyLayoutOptions layout;
+    std::string occupied, noObstacle;
+    bool layoutJson = false;
+    CLI::App* layoutCommand = app.add_subcommand(
+        "daily-layout", "Lay out a daily level with the generator alone (no scene, no clock) and print it as JSON");
+    layoutCommand->add_option("--seed", layout.seed, "Cached daily seed (negative: today's date seed, UTC)")
+        ->required()
+        ->check(CLI::Range(-2147483648LL, 2147483647LL));
+    layoutCommand->add_option("--count", layout.count, "Records to list (whole spawn steps are made until there are as many)")
+        ->required()
+        ->check(CLI::Range(0LL, 10000000LL));
+    layout.colors = sceneBackgroundColorCount();
+    layoutCommand->add_option("--colors", layout.colors, "Background palette length (default: the scene's; 0: no colour manager)")
+        ->check(CLI::Range(0, 1000000));
+    layoutCommand->add_flag("--trace", layout.trace, "Also list every draw as [kind, min, max, result]");
+    layoutCommand->add_option("--occupied", occupied, "1-based empty-space tests answered \"occupied\" (I,J,...)");
+    layoutCommand->add_option("--no-obstacle", noObstacle, "1-based obstacle takes answered \"none free\" (I,J,...)");
+    layoutCommand->add_flag("--json", layoutJson, "Print one JSON object (the only output form)");
     CLI11_PARSE(app, argc, argv);
+
+    if (*layoutCommand) {
+        std::string listError;
+        if (!parseIndexList(occupied, layout.occupied, listError) || !parseIndexList(noObstacle, layout.noObstacle, listError)) {
+            std::fprintf(stderr, "hoplark-sim daily-layout: %s\n", listError.c_str());
+            return 2;
+        }
+        engine::log::setConsoleEnabled(verbose);
+        try {
+            std::cout << dailyLayout(layout) << "\n";
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "hoplark-sim daily-layout: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
 
     std::string error;
     std::optional<InputScript> script = parseInput(inputChoice, error);

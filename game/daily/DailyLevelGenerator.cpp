@@ -96,6 +96,7 @@ engine::Vec2 DailyLevelGenerator::getPos(float angle, float distance) {
 std::optional<int> DailyLevelGenerator::seedAndTables(int seed, int colorCount) {
     currentSeed = seed;
     pRNG = std::make_unique<DailyRandom>(static_cast<std::uint32_t>(seed));
+    pRNG->trace = trace;
     std::optional<int> color;
     if (colorCount > 0) color = pRNG->intInclusive(0, colorCount - 1);
     initProbs();

@@ -88,8 +88,10 @@ public:
 
     DailyRandom& random() { return *pRNG; }
     bool hasRandom() const { return pRNG != nullptr; }
-    // Called with every record handed to an obstacle, in order (the layout tool lists them).
+    // When set: every record handed to an obstacle, in order, and every draw of the run (the layout tool
+    // lists them).
     std::vector<Record>* handedOut = nullptr;
+    std::vector<DailyRandom::Draw>* trace = nullptr;
 
     // The state, named as the level's design names it ---------------------------------------------------
     int currentSeed = -1;

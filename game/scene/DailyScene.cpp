@@ -115,3 +115,8 @@ void switchSpawnersForMode(GameObject& main) {
     if (auto* pickups = main.getComponent<PickupManager>()) pickups->setEnabled(!daily);
     if (auto* level = main.getComponent<DailyChallengeLevel>()) level->setEnabled(daily);
 }
+
+int sceneBackgroundColorCount() {
+    // No background colour manager on "Main" yet: no colour draw.
+    return 0;
+}

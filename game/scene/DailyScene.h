@@ -13,3 +13,7 @@ void buildDailyLevel(engine::Engine& e, engine::GameObject& main, PoolManager& p
 // On a scene that loads for a daily run: the classic and pickup spawners off, the daily level on (and the
 // other way round for a classic run).
 void switchSpawnersForMode(engine::GameObject& main);
+
+// Length of the background palette the scene's colour manager offers the daily colour draw (0: the scene
+// has no colour manager).
+int sceneBackgroundColorCount();
