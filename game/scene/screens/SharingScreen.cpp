@@ -84,7 +84,7 @@ void buildSharingAndRating(Engine& e, ui::Canvas& canvas, GameObject& main) {
     // The picture, once taken, offered as a button.
     ui::Button& offer = ui::createButton(e, "ScreenshotButton", layer.transform(), "", 0.0f, Palette::gold, 60.0f);
     offer.pressedScale = 0.95f;
-    place(rt(offer), ui::Anchor::Bottom, 0.0f, 700.0f, 640.0f, 130.0f);
+    place(rt(offer), ui::Anchor::Bottom, 0.0f, 880.0f, 640.0f, 130.0f);
     ui::Image& icon = image(e, "Icon", offer.transform(), "ShareIcon", Palette::ink);
     place(rt(icon), ui::Anchor::Left, 40.0f, 0.0f, 80.0f, 80.0f);
     ui::Label& caption = localized(e, "Caption", offer.transform(), "TapToShare", 58.0f, Palette::ink, true);
@@ -98,7 +98,7 @@ void buildSharingAndRating(Engine& e, ui::Canvas& canvas, GameObject& main) {
     // Where the picture went, for a few seconds; touches pass through to the screen below.
     ui::Image& toast = ui::createPanel(e, "ShareNotice", layer.transform(), kSolidCard, 40.0f);
     toast.raycastTarget = false;
-    place(rt(toast), ui::Anchor::Bottom, 0.0f, 860.0f, 1000.0f, 220.0f);
+    place(rt(toast), ui::Anchor::Bottom, 0.0f, 870.0f, 1000.0f, 210.0f);
     ui::Label& notice = text(e, "Text", toast.transform(), "", 44.0f);
     notice.wrap = true;
     rt(notice).stretch(36.0f, 16.0f, 36.0f, 16.0f);

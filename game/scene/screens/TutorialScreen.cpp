@@ -39,7 +39,7 @@ namespace {
 // A bubble: the root pops in and out (and flips) with its dialog animation; the body inside it pulses.
 GameObject& speechBubble(Engine& e, const char* name, Transform& parent, const char* key, GameObject* pause) {
     ui::RectTransform& root = ui::createElement(e, name, parent);
-    root.size(680.0f, 300.0f);
+    root.size(760.0f, 340.0f);
     root.gameObject().addComponent<ui::CanvasGroup>();
     root.gameObject().addComponent<DialogAnimation>();
     ui::Image& body = ui::createPanel(e, "Body", root.transform(), Palette::white, 48.0f);
@@ -50,11 +50,11 @@ GameObject& speechBubble(Engine& e, const char* name, Transform& parent, const c
     ui::Image& tail = image(e, "Tail", body.transform(), "BubbleTail");
     tail.preserveAspect = false;
     place(rt(tail), ui::Anchor::BottomLeft, 70.0f, -50.0f, 110.0f, 110.0f);
-    ui::Label& message = paragraph(e, "Text", body.transform(), key, 54.0f);
+    ui::Label& message = paragraph(e, "Text", body.transform(), key, 62.0f);
     message.color = Palette::ink;
     message.bold = true;
     message.shrinkToFit = true;
-    rt(message).stretch(40.0f, 100.0f, 40.0f, 24.0f);
+    rt(message).stretch(40.0f, 112.0f, 40.0f, 24.0f);
     ui::Button& ok = textButton(e, "CloseButton", body.transform(), "OK", 48.0f, true);
     ok.normalColor = Palette::ink;
     if (auto* caption = part<ui::Label>(ok.gameObject(), "Text")) caption->color = Palette::white;
@@ -72,13 +72,13 @@ void buildTutorial(Engine& e, ui::Canvas& canvas, TutorialManager& tutorial) {
     layer.stretch();
     GameObject* pause = e.findIncludingInactive("PauseButton");
 
-    // The finger and its caption, over the lower part of the field.
+    // The finger over the bottom of the screen, its caption under it.
     ui::RectTransform& finger = ui::createElement(e, "FingerIcon", layer.transform());
-    place(finger, ui::Anchor::Center, 0.0f, -640.0f, 620.0f, 480.0f);
+    place(finger, ui::Anchor::Bottom, 0.0f, 60.0f, 900.0f, 460.0f);
     ui::Label& hint = localized(e, "Caption", finger.transform(), "HoldToRun", 72.0f, Palette::white, true);
-    place(rt(hint), ui::Anchor::Top, 0.0f, 0.0f, 620.0f, 110.0f);
+    place(rt(hint), ui::Anchor::Bottom, 0.0f, 0.0f, 900.0f, 100.0f);
     ui::Image& hand = image(e, "Hand", finger.transform(), "FingerIcon");
-    place(rt(hand), ui::Anchor::Bottom, 0.0f, 0.0f, 340.0f, 340.0f);
+    place(rt(hand), ui::Anchor::Bottom, 0.0f, 110.0f, 340.0f, 340.0f);
     auto& handPulse = hand.gameObject().addComponent<AnimatedScaleButton>();
     handPulse.scaleAmmount = 0.08f;
     handPulse.scaleSpeed = 0.12f;
