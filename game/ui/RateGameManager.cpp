@@ -22,7 +22,10 @@ float RateGameManager::DateTimeStamp() {
 }
 
 void RateGameManager::start() {
-    if (!engine().prefs().hasKey("ask_review")) {
+    // The 24-hour wait is counted from the first start (or the last time the dialog was shown). Restarting
+    // it at every load of the scene, as older versions did for players without "ask_review", made it never
+    // run out: every run is a load, so a player who chose "Later" was never asked again.
+    if (!engine().prefs().hasKey("ask_review") && !engine().prefs().hasKey("time_stamp")) {
         engine().prefs().setFloat("time_stamp", DateTimeStamp());
         engine().prefs().save();
     }
