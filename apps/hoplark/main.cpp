@@ -14,9 +14,13 @@
 #include "game/tools/BotPlayer.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/StringTables.h"
+#include "game/daily/PlayFabManager.h"
 #include "game/services/EncryptedPrefs.h"
 #include "game/services/Sharing.h"
+#include "platform/desktop/DeviceId.h"
 #include "platform/desktop/DeviceRating.h"
+#include "platform/desktop/backend/GameTournamentBackend.h"
+#include "platform/desktop/backend/HttpBackendClient.h"
 #include "platform/desktop/Paths.h"
 #include "platform/sdl/DesktopSharing.h"
 #include "platform/sdl/Locale.h"
@@ -62,10 +66,16 @@ int main(int argc, char** argv) {
     std::string lang;
     std::string storePage = SharingServices::DEFAULT_STORE_PAGE;
     std::string picturesDir;
+    hoplark::backend::BackendSettings backendSettings;
+    backendSettings.connectTimeout = std::chrono::milliseconds(3000);
+    backendSettings.requestTimeout = std::chrono::milliseconds(6000);
     app.add_option("--data-dir", dataDir, "Folder for preferences and records (default: $XDG_DATA_HOME/hoplark)");
     CLI::Option* modeOption =
         app.add_option("--mode", mode, "Start a run of this mode at once instead of opening on the menu")
-            ->check(CLI::IsMember({"classic"}));
+            ->check(CLI::IsMember({"classic", "daily"}));
+    app.add_option("--server", backendSettings.serverAddress,
+                   "Address of the tournament server (default http://127.0.0.1:8077)");
+    app.add_option("--title-id", backendSettings.titleId, "The game's title id on the tournament server");
     app.add_option("--size", size, "Window size as WIDTHxHEIGHT (default 540x960, portrait)");
     app.add_flag("--fullscreen", fullscreen, "Fill the screen");
     app.add_option("--screenshot", screenshot,
@@ -160,9 +170,17 @@ int main(int argc, char** argv) {
     SharingServices::urls = &urlOpener;
     SharingServices::storePage = storePage;
 
+    // The tournament client: calls go out on the library's worker thread, replies come back through the
+    // engine's dispatcher at the start of a frame. Declared after the engine, so it goes first.
+    hoplark::backend::HttpBackendClient backendClient(backendSettings, engine.dispatcher());
+    hoplark::backend::GameTournamentBackend tournament(backendClient);
+    PlayFabManager::configure({&tournament, platform::desktop::loadOrCreateDeviceId(data / "device-id"),
+                               backendSettings.titleId});
+
     GameOptions options;
     options.dataDir = data;
-    options.startClassicRun = modeOption->count() > 0;  // else the game opens on the main menu
+    options.startClassicRun = modeOption->count() > 0 && mode == "classic";  // else the game opens on the menu
+    options.startDailyRun = modeOption->count() > 0 && mode == "daily";
     options.tutorialDone = autoplay;  // the demo bot plays ordinary runs and leaves the tutorial to the player
     bootGame(engine, options);
 
@@ -176,6 +194,7 @@ int main(int argc, char** argv) {
     double played = 0.0;
     int exitCode = 0;
     while (true) {
+        win->input().setTextInput(engine.textInputWanted());
         if (!win->pollInput(snapshot)) break;
         double dt;
         if (capture) {
@@ -214,6 +233,7 @@ int main(int argc, char** argv) {
     }
     engine.shutdown();
     SharingServices::reset();
+    PlayFabManager::configure({});
     engine::ui::installTextMeasurer(nullptr);
     return exitCode;
 }

@@ -131,6 +131,10 @@ public:
     void setFixedDeltaTime(float s) { time_.fixedDeltaTime = s > 1e-5f ? s : 1e-5f; }
 
     // Application ------------------------------------------------------------------------------------------
+    // Whether the game wants typed text (a name field is being edited): the platform then reports typed
+    // text in the input snapshot and shows its text-entry aids.
+    void setTextInput(bool on) { textInput_ = on; }
+    bool textInputWanted() const { return textInput_; }
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     int targetFrameRate = 60;
@@ -225,6 +229,7 @@ private:
 
     std::map<std::type_index, long long> eventCounts_;
     bool quitRequested_ = false;
+    bool textInput_ = false;
     bool paused_ = false;
 };
 

@@ -26,6 +26,8 @@ public:
 
     Vec2 screenSize() const { return current_.screenSize; }
     bool hasFocus() const { return current_.hasFocus; }
+    // Text typed since the last frame (UTF-8; empty unless text input is on).
+    const std::string& typedText() const { return current_.text; }
     bool focusLost() const { return !current_.hasFocus && previous_.hasFocus; }
     bool focusGained() const { return current_.hasFocus && !previous_.hasFocus; }
 

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
 
 namespace engine {
 
-enum class Key : std::uint8_t { Escape, Space, Q, Enter, Left, Right, Up, Down, Count };
+enum class Key : std::uint8_t { Escape, Space, Q, Enter, Left, Right, Up, Down, Backspace, Count };
 
 struct TouchPoint {
     std::int64_t id = 0;
@@ -21,6 +22,9 @@ struct InputSnapshot {
     bool keys[static_cast<int>(Key::Count)] = {};
     Vec2 screenSize{540.0f, 960.0f};  // pixels
     bool hasFocus = true;
+    // UTF-8 text typed since the last snapshot; only while the game asks for text (Engine::setTextInput).
+    // Meanwhile Space types a space and is no finger on the screen.
+    std::string text;
 
     bool key(Key k) const { return keys[static_cast<int>(k)]; }
     void setKey(Key k, bool down) { keys[static_cast<int>(k)] = down; }

@@ -109,6 +109,17 @@ std::vector<TextSpan> parseRichText(std::string_view text, float baseSize, bool 
             ++i;
             continue;
         }
+        static constexpr std::string_view kNoParse = "<noparse>", kNoParseEnd = "</noparse>";
+        if (text.substr(i).starts_with(kNoParse)) {
+            // Literal up to the closing tag (or the end): the tag pair itself is not shown.
+            m.append(text.substr(literalStart, i - literalStart));
+            const std::size_t from = i + kNoParse.size();
+            const std::size_t end = text.find(kNoParseEnd, from);
+            m.append(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+            i = end == std::string_view::npos ? text.size() : end + kNoParseEnd.size();
+            literalStart = i;
+            continue;
+        }
         std::size_t n = m.tag(text.substr(i), false);
         if (n == 0) {
             ++i;
@@ -122,6 +133,23 @@ std::vector<TextSpan> parseRichText(std::string_view text, float baseSize, bool 
     }
     m.append(text.substr(literalStart));
     return m.spans;
+}
+
+std::string escapeRichText(std::string_view text) {
+    // Inside <noparse> only its own closing tag means anything. Where the text holds one, the literal
+    // section is closed just before it and the closing tag itself is left outside, where, having no
+    // opening, it is literal; then a new section begins.
+    static constexpr std::string_view kEnd = "</noparse>";
+    std::string out = "<noparse>";
+    std::size_t from = 0;
+    for (std::size_t at = text.find(kEnd); at != std::string_view::npos; at = text.find(kEnd, from)) {
+        out.append(text.substr(from, at - from));
+        out += "</noparse></noparse><noparse>";
+        from = at + kEnd.size();
+    }
+    out.append(text.substr(from));
+    out += "</noparse>";
+    return out;
 }
 
 std::string stripRichText(std::string_view text) {

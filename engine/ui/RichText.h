@@ -21,8 +21,11 @@ struct TextSpan {
 
 // Splits text with the markup subset <b>..</b>, <color=#rrggbb[aa]>..</color> and <size=N>..</size> into
 // spans (adjacent spans of one style are merged). Anything that is not one of these tags, or a closing
-// tag without its opening, stays as literal text, so user names with angle brackets survive.
+// tag without its opening, stays as literal text. Between <noparse> and </noparse> nothing is a tag.
 std::vector<TextSpan> parseRichText(std::string_view text, float baseSize, bool baseBold);
+// Text from outside (a player's name) made literal for a rich text label: it shows exactly as given,
+// whatever tags it holds, and cannot change the style of anything around it.
+std::string escapeRichText(std::string_view text);
 // The same text with the recognised tags removed (for tests and logs).
 std::string stripRichText(std::string_view text);
 

@@ -12,6 +12,7 @@
 #include "game/core/Player.h"
 #include "game/core/SpriteManager.h"
 #include "game/core/SwipeManager.h"
+#include "game/daily/PlayFabManager.h"
 #include "game/obstacles/ObstacleManager.h"
 #include "game/pickups/PickupManager.h"
 #include "game/pickups/BlackHoleEffect.h"
@@ -31,6 +32,7 @@
 #include "game/presentation/ExplosionSprite.h"
 #include "game/scene/DailyScene.h"
 #include "game/scene/InterfaceScene.h"
+#include "game/scene/LeaderboardScene.h"
 #include "game/scene/SortingLayers.h"
 #include "game/scene/Sprites.h"
 #include "game/services/CloudSaveManager.h"
@@ -397,6 +399,7 @@ void buildMyScene(Engine& e) {
     registerTutorialSprites(e.sprites());
 
     CloudSaveManager::ensureCreated(e);
+    PlayFabManager::ensureCreated(e);
 
     GameObject& sprites = e.createObject("SpriteManager");
     sprites.addComponent<SpriteManager>().assignFrom(e.sprites());
@@ -452,7 +455,10 @@ void buildMyScene(Engine& e) {
 
 }  // namespace
 
-void registerGameScenes(Engine& engine) { engine.registerScene("MyScene", buildMyScene); }
+void registerGameScenes(Engine& engine) {
+    engine.registerScene("MyScene", buildMyScene);
+    engine.registerScene("PlayFabLeaderboardView", buildLeaderboardView);
+}
 
 void bootGame(Engine& engine, const GameOptions& options) {
     GameManager::resetStatics();
@@ -467,6 +473,7 @@ void bootGame(Engine& engine, const GameOptions& options) {
     SwipeManager::Instance = nullptr;
     MainMenuLogic::resetStatics();
     DailyChallengeLevel::resetStatics();
+    PlayFabManager::resetStatics();
     if (options.dailySeed) DailyChallengeLevel::setCachedSeed(*options.dailySeed);
     MainMenuLogic::gameHasRestarted = options.startClassicRun || options.startDailyRun;
     if (options.startDailyRun) {

@@ -20,7 +20,7 @@ struct GameOptions {
     bool tutorialDone = false;
 };
 
-// Registers "MyScene" (the game scene, built in code) and the sprites.
+// Registers "MyScene" (the game scene, built in code), "PlayFabLeaderboardView" and the sprites.
 void registerGameScenes(engine::Engine& engine);
 
 // Prepares a fresh engine for the game: preferences and records under the data folder, static state of

@@ -18,6 +18,8 @@ void Reports::install(SocialReports* social, DailyScoreReports* daily, SecondCha
     g_second = secondChance != nullptr ? secondChance : &g_recorder;
 }
 
+void Reports::installDaily(DailyScoreReports* daily) { g_daily = daily != nullptr ? daily : &g_recorder; }
+
 void Reports::reset() {
     g_recorder = RecordingReports{};
     install(nullptr, nullptr, nullptr);

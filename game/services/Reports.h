@@ -61,6 +61,8 @@ struct Reports {
     static SecondChanceOffers& secondChance();
     static RecordingReports& recorder();
     static void install(SocialReports* social, DailyScoreReports* daily, SecondChanceOffers* secondChance);
+    // Replaces only the daily tournament's service (nullptr: the shared recorder).
+    static void installDaily(DailyScoreReports* daily);
     // Back to the shared recorder, emptied.
     static void reset();
 };

@@ -20,12 +20,22 @@ int keyIndex(SDL_Keycode key) {
     case SDLK_RIGHT: k = Key::Right; break;
     case SDLK_UP: k = Key::Up; break;
     case SDLK_DOWN: k = Key::Down; break;
+    case SDLK_BACKSPACE: k = Key::Backspace; break;
     default: return -1;
     }
     return static_cast<int>(k);
 }
 
 }  // namespace
+
+void InputMapper::setTextInput(bool on) {
+    if (on == textInput_) return;
+    textInput_ = on;
+    text_.clear();
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return; // offscreen: only pushed events arrive
+    if (on) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
 
 void InputMapper::setScreen(engine::Vec2 pixelSize, engine::Vec2 pointsToPixels) {
     pixelSize_ = pixelSize;
@@ -57,6 +67,10 @@ void InputMapper::handle(const SDL_Event& e) {
         else keys_[k].release();
         break;
     }
+    case SDL_TEXTINPUT:
+        // Bounded: a frame's worth of typing is a few characters; anything beyond is dropped.
+        if (textInput_ && text_.size() < 256) text_ += e.text.text;
+        break;
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         mousePosition_ = {static_cast<float>(e.motion.x) * pointsToPixels_.x,
@@ -105,7 +119,10 @@ void InputMapper::fill(engine::InputSnapshot& snapshot) {
 
     snapshot.touches.clear();
     bool mouseDown = mouseButton_.report();
-    if (mouseDown || snapshot.key(engine::Key::Space)) {
+    snapshot.text.clear();
+    if (textInput_) snapshot.text.swap(text_);
+    text_.clear();
+    if (mouseDown || (!textInput_ && snapshot.key(engine::Key::Space))) {
         engine::Vec2 at = mouseKnown_ ? mousePosition_ : pixelSize_ * 0.5f;
         snapshot.touches.push_back({kPointerId, at});
     }

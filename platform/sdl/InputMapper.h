@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -27,6 +28,9 @@ public:
     void setScreen(engine::Vec2 pixelSize, engine::Vec2 pointsToPixels);
     bool quitRequested() const { return quit_; }
     bool hasFocus() const { return focus_; }
+    // While on, typed text is collected and Space is a key, not a finger.
+    void setTextInput(bool on);
+    bool textInput() const { return textInput_; }
 
 private:
     // One button's state with the release held back until its press was seen by a frame.
@@ -64,6 +68,8 @@ private:
     engine::Vec2 pointsToPixels_{1.0f, 1.0f};
     bool focus_ = true;
     bool quit_ = false;
+    bool textInput_ = false;
+    std::string text_;
 };
 
 }  // namespace platform::sdl

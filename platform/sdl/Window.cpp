@@ -44,6 +44,8 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
         w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       options.width, options.height, flags);
         if (!w->window_) return failed(error, std::string("cannot open a window: ") + SDL_GetError());
+        // Typed text is only collected while a name field asks for it (SDL starts with it on).
+        SDL_StopTextInput();
         Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
         if (!options.software) {
             w->sdl_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | vsync);

@@ -1,0 +1,291 @@
+// The tournament client. Every backend call's reply runs on the game thread through a guard that drops it
+// when the client is gone, so a reply that arrives during shutdown or after a test's teardown does nothing.
+#include "game/daily/PlayFabManager.h"
+
+#include "engine/core/Engine.h"
+#include "engine/log/Log.h"
+#include "game/core/GameEvents.h"
+#include "game/core/GameManager.h"
+#include "game/core/Player.h"
+#include "game/daily/PlayerNames.h"
+#include "game/services/CloudVariables.h"
+#include "game/services/GameServices.h"
+
+#include <charconv>
+
+using namespace GameEventType;
+
+namespace {
+constexpr const char* kTag = "PLAYFAB";
+PlayFabManager::Setup g_setup;
+} // namespace
+
+void PlayFabManager::configure(Setup setup) { g_setup = std::move(setup); }
+
+void PlayFabManager::resetStatics() {
+    Instance = nullptr;
+    entries.clear();
+    entriesCurrentTournament.clear();
+}
+
+void PlayFabManager::ensureCreated(engine::Engine& engine) {
+    if (Instance != nullptr) return;
+    engine.createObject("PlayFabManager").addComponent<PlayFabManager>();
+}
+
+std::string PlayFabManager::guestName(const std::string& playFabId) { return ("Guest" + playFabId).substr(0, 9); }
+
+template <typename F> auto PlayFabManager::guarded(F f) {
+    return [life = weakLife(), f = std::move(f)](const auto&... args) {
+        if (life->alive) f(args...);
+    };
+}
+
+void PlayFabManager::awake() {
+    if (Instance != nullptr && Instance != this) {
+        engine().destroy(gameObject());
+        return;
+    }
+    Instance = this;
+    engine().dontDestroyOnLoad(gameObject());
+    cachedSeed = CloudVariables::LastDailySeed.get();
+    if (g_setup.backend != nullptr) Reports::installDaily(this);
+    AttemptLogin();
+    Player::Died.push_back([life = weakLife(), this] {
+        if (life->alive) OnPlayerDied();
+    });
+}
+
+void PlayFabManager::onDestroy() {
+    if (Instance != this) return;
+    Instance = nullptr;
+    if (&Reports::daily() == this) Reports::installDaily(nullptr);
+}
+
+bool PlayFabManager::isLoggedIn() const { return g_setup.backend != nullptr && g_setup.backend->IsClientLoggedIn(); }
+
+// Login ----------------------------------------------------------------------------------------------------
+
+void PlayFabManager::AttemptLogin() {
+    TournamentBackend* backend = g_setup.backend;
+    if (backend == nullptr || loginInFlight_) return;
+    if (GameServices::current().isSignedIn()) {
+        // The platform account's authorisation code comes with the game services' sign-in; this build's
+        // services have none, so such an attempt stops here, as the design does for an empty code.
+        engine::log::info(kTag, "Logging in with Google Play.");
+        engine::log::info(kTag, "Auth code: ''");
+        return;
+    }
+    if (backend->IsClientLoggedIn()) return;
+    engine::log::info(kTag, "Logging in with device ID...");
+    loginInFlight_ = true;
+    backend->LoginWithAndroidDeviceID(
+        g_setup.deviceId, g_setup.titleId, guarded([this](const std::string&) { OnLoginSuccess(); }),
+        guarded([this](const TournamentBackend::Error& e) { OnLoginFailure(e); }));
+}
+
+void PlayFabManager::OnLoginSuccess() {
+    loginInFlight_ = false;
+    engine::log::info(kTag, "Login success!");
+    GetPlayerInfo();
+    RequestSeedFromServer();
+    GetLeaderboardDailyScores();
+    GetPlayerRank(true);
+}
+
+void PlayFabManager::OnLoginFailure(const TournamentBackend::Error& error) {
+    loginInFlight_ = false;
+    engine::log::warn(kTag, "Error: {} (the tournament is offline; daily runs use the last seed known)",
+                      error.report);
+}
+
+void PlayFabManager::OnPlayerDied() {
+    if (!GameManager::playingDaily) return;
+    engine::log::info(kTag, "Player died...");
+    if (!isLoggedIn()) {
+        engine::log::info(kTag, "Playfab not logged in...");
+        AttemptLogin();
+    }
+}
+
+// Account and name -----------------------------------------------------------------------------------------
+
+void PlayFabManager::GetPlayerInfo() {
+    if (g_setup.backend == nullptr) return;
+    g_setup.backend->GetAccountInfo(
+        guarded([this](const std::string& id, const std::string& name) { OnAccountInfo(id, name); }), {});
+}
+
+void PlayFabManager::OnAccountInfo(const std::string& playFabId, const std::string& displayName) {
+    mPlayfabID = playFabId;
+    playerName = displayName;
+    if (!PlayerNames::isBlank(playerName)) return;
+    playerName = guestName(mPlayfabID);
+    SetDisplayName(playerName);
+}
+
+void PlayFabManager::SetDisplayName(const std::string& name, std::function<void(const std::string&)> onRefused) {
+    if (!isLoggedIn()) {
+        if (onRefused) onRefused("The tournament server cannot be reached; the name was not changed.");
+        return;
+    }
+    g_setup.backend->UpdateUserTitleDisplayName(
+        name,
+        guarded([this](const std::string& stored) {
+            playerName = stored;
+        }),
+        guarded([onRefused](const TournamentBackend::Error& e) {
+            engine::log::warn(kTag, "Error: {}", e.report);
+            if (!onRefused) return;
+            if (e.code == "InvalidDisplayName")
+                onRefused(e.message.empty() ? std::string("The server refused the name.") : e.message);
+            else
+                onRefused("The tournament server cannot be reached; the name was not changed.");
+        }));
+}
+
+// The daily seed and the daily score -----------------------------------------------------------------------
+
+void PlayFabManager::RequestSeedFromServer() {
+    if (!isLoggedIn()) return;
+    g_setup.backend->ExecuteCloudScript("getSeed", nullptr,
+                                        guarded([this](const nlohmann::json& r) { OnSeedResult(r); }),
+                                        guarded([](const TournamentBackend::Error& e) {
+                                            engine::log::warn(kTag, "Error: {} (keeping the last seed known)",
+                                                              e.report);
+                                        }));
+}
+
+void PlayFabManager::OnSeedResult(const nlohmann::json& result) {
+    if (!result.is_object()) return;
+    const auto field = result.find("seed");
+    if (field == result.end()) return;
+    // A decimal string; anything else, or a number out of range, is a malformed reply: the cached seed
+    // stays and a pending score keeps waiting.
+    int s = 0;
+    if (!field->is_string()) {
+        engine::log::warn(kTag, "Error: the seed in the reply is not a decimal string; keeping the last seed known");
+        return;
+    }
+    const std::string& text = field->get_ref<const std::string&>();
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), s);
+    if (ec != std::errc{} || end != text.data() + text.size()) {
+        engine::log::warn(kTag, "Error: the seed \"{}\" is not a whole number; keeping the last seed known",
+                          text.substr(0, 24));
+        return;
+    }
+    if (s != cachedSeed) {
+        CloudVariables::HighestDailyModeScore.set(0);
+        CloudVariables::CurrentDailyModeMedalEarned.set(0);
+        CloudVariables::LastDailySeed.set(s);
+        CloudVariables::Save();
+        cachedSeed = s;
+        Player::playerHighScoreDailyTournament = 0; // the copy of today's best that the screens read
+
+    }
+    if (pendingScoreSeed) {
+        if (*pendingScoreSeed == s) {
+            if (pendingScore >= 1) PostHighScore(pendingScore);
+            pendingScore = -1;
+        } else {
+            triggerEvent(NewSeedReceivedFromServer{});
+        }
+        pendingScoreSeed.reset();
+    }
+}
+
+void PlayFabManager::ReportScoreForDaily(int score, int seed) {
+    if (seed <= 0 || score <= 0 || !isLoggedIn()) return;
+    pendingScore = score;
+    pendingScoreSeed = seed;
+    RequestSeedFromServer();
+}
+
+void PlayFabManager::PostHighScore(int playerScore) {
+    if (playerScore <= 0 || !isLoggedIn()) return;
+    g_setup.backend->ExecuteCloudScript("postScoreToDailyLeaderboard", {{"score", playerScore}}, {},
+                                        guarded([](const TournamentBackend::Error& e) {
+                                            engine::log::warn(kTag, "Error: {}", e.report);
+                                        }));
+}
+
+// Leaderboards ---------------------------------------------------------------------------------------------
+
+void PlayFabManager::GetLeaderboardDailyScores() {
+    if (!isLoggedIn()) return;
+    g_setup.backend->GetLeaderboard(kStatistic, MAX_RESULTS_COUNT, std::nullopt,
+                                    guarded([this](const TournamentBackend::Board& b) { OnLeaderboard(b); }),
+                                    guarded([](const TournamentBackend::Error& e) {
+                                        engine::log::warn(kTag, "Error: {}", e.report);
+                                        triggerEvent(RefreshedLeaderboard(false));
+                                    }));
+    GetPlayerRank(true);
+}
+
+void PlayFabManager::GetPreviousLeaderboardDailyScores() {
+    if (!isLoggedIn()) return;
+    g_setup.backend->GetLeaderboard(kStatistic, MAX_RESULTS_COUNT, latestTournamentVersion - 1,
+                                    guarded([this](const TournamentBackend::Board& b) { OnLeaderboard(b); }),
+                                    guarded([](const TournamentBackend::Error& e) {
+                                        engine::log::warn(kTag, "Error: {}", e.report);
+                                        triggerEvent(RefreshedLeaderboard(false));
+                                    }));
+    GetPlayerRank(false);
+}
+
+void PlayFabManager::OnLeaderboard(const TournamentBackend::Board& board) {
+    entries.clear();
+    const bool current = board.Version >= latestTournamentVersion;
+    if (current) {
+        latestTournamentVersion = board.Version;
+        entriesCurrentTournament.clear();
+    }
+    const int best = CloudVariables::HighestDailyModeScore.get();
+    bool inserted = mPlayfabID.empty();
+    const LeaderboardEntry own{playerName, best, true};
+    for (const TournamentBackend::Row& row : board.Leaderboard) {
+        const bool mine = row.PlayFabId == mPlayfabID;
+        if (current && mine) continue; // replaced by the local best
+        const std::string name =
+            PlayerNames::isBlank(row.DisplayName) ? guestName(row.PlayFabId) : row.DisplayName;
+        if (current && best > 0 && !inserted && row.StatValue <= best) {
+            entriesCurrentTournament.push_back(own);
+            entries.push_back(own);
+            inserted = true;
+        }
+        if (current) {
+            entriesCurrentTournament.push_back({name, row.StatValue, false});
+            entries.push_back({name, row.StatValue, false});
+        } else {
+            entries.push_back({name, row.StatValue, mine});
+        }
+    }
+    if (current && best > 0 && !inserted && board.Leaderboard.size() <= 98) {
+        entriesCurrentTournament.push_back(own);
+        entries.push_back(own);
+    }
+    triggerEvent(RefreshedLeaderboard(true));
+}
+
+void PlayFabManager::GetPlayerRank(bool currentVersion) {
+    if (g_setup.backend == nullptr) return;
+    const int version = currentVersion ? latestTournamentVersion : latestTournamentVersion - 1;
+    g_setup.backend->GetLeaderboardAroundPlayer(kStatistic, 1, version,
+                                                guarded([this](const TournamentBackend::Board& b) { OnPlayerRank(b); }),
+                                                guarded([](const TournamentBackend::Error&) {
+                                                    triggerEvent(RefreshedLeaderboard(false));
+                                                }));
+}
+
+void PlayFabManager::OnPlayerRank(const TournamentBackend::Board& board) {
+    const bool current = board.Version >= latestTournamentVersion;
+    int& rank = current ? rankThis_ : rankLast_;
+    int& score = current ? scoreThis_ : scoreLast_;
+    if (board.Leaderboard.empty()) {
+        rank = score = -1;
+        return;
+    }
+    score = board.Leaderboard.front().StatValue;
+    rank = board.Leaderboard.front().Position + 1;
+    triggerEvent(RetrievedPlayerRank(current));
+}

@@ -1,0 +1,215 @@
+// The tournament leaderboard's scene. The panel is laid out in the list's own units (rows 65 apart, a
+// window 450 tall) and scaled up to the canvas, so the view's scrolling numbers read as they do in the
+// view's component.
+#include "game/scene/LeaderboardScene.h"
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Build.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphics.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "game/daily/LeaderboardViewManager.h"
+#include "game/scene/Sprites.h"
+#include "game/ui/AnimatedButtons.h"
+#include "game/ui/DialogAnimation.h"
+#include "game/ui/LocalizedText.h"
+
+namespace ui = engine::ui;
+using engine::Color;
+using engine::Engine;
+using engine::GameObject;
+using engine::Transform;
+
+namespace {
+
+constexpr Color kPanel = Color::hex(0x17172e, 0.97f);
+constexpr Color kRowShade = Color::hex(0xffffff, 0.08f);
+constexpr Color kDim = Color::hex(0x07070f, 0.6f);
+constexpr Color kGhost = Color::hex(0xffffff, 0.12f);
+constexpr Color kSoft = Color::hex(0xf7f7fb, 0.72f);
+// The panel's design units to canvas units.
+constexpr float kScale = 2.0f;
+constexpr float kWidth = 520.0f;
+constexpr float kHeight = 900.0f;
+constexpr float kListTop = -235.0f;
+
+ui::RectTransform& rt(engine::Component& c) { return *c.getComponent<ui::RectTransform>(); }
+
+ui::RectTransform& place(ui::RectTransform& r, engine::Vec2 anchor, float x, float y, float w, float h) {
+    return r.anchor(anchor).at(x, y).size(w, h);
+}
+
+ui::Label& text(Engine& e, const char* name, Transform& parent, const std::string& content, float size,
+                Color color = Palette::white, bool bold = false) {
+    ui::Label& l = ui::createLabel(e, name, parent, content, size);
+    l.color = color;
+    l.bold = bold;
+    l.wrap = false;
+    l.shrinkToFit = true;
+    return l;
+}
+
+ui::Label& localized(Engine& e, const char* name, Transform& parent, const char* key, float size,
+                     Color color = Palette::white, bool bold = false) {
+    ui::Label& l = text(e, name, parent, "", size, color, bold);
+    l.gameObject().addComponent<LocalizedText>().key = key;
+    return l;
+}
+
+template <typename F> void onClick(ui::Button& b, LeaderboardViewManager& view, F call) {
+    auto ref = view.weakAs<LeaderboardViewManager>();
+    b.addListener([ref, call] {
+        if (LeaderboardViewManager* v = ref.get()) call(*v);
+    });
+}
+
+// One row of the list: background, name, score, rank (in that child order).
+GameObject& entryTemplate(Engine& e, Transform* parent) {
+    ui::RectTransform& row = ui::createElement(e, "Entry", *parent);
+    row.anchor(ui::Anchor::Top).withPivot({0.5f, 1.0f}).at(0.0f, 0.0f).size(kWidth - 20.0f, 60.0f);
+    ui::Image& bg = ui::createPanel(e, "Background", row.transform(), kRowShade, 12.0f);
+    bg.raycastTarget = false;
+    rt(bg).stretch();
+    ui::Label& name = text(e, "Name", row.transform(), "", 28.0f);
+    name.hAlign = ui::HAlign::Left;
+    place(rt(name), ui::Anchor::Left, 78.0f, 0.0f, 300.0f, 40.0f);
+    ui::Label& score = text(e, "Score", row.transform(), "", 28.0f, Palette::white, true);
+    score.hAlign = ui::HAlign::Right;
+    place(rt(score), ui::Anchor::Right, -18.0f, 0.0f, 110.0f, 40.0f);
+    ui::Label& rank = text(e, "Rank", row.transform(), "", 26.0f, kSoft);
+    place(rt(rank), ui::Anchor::Left, 12.0f, 0.0f, 58.0f, 40.0f);
+    return row.gameObject();
+}
+
+ui::Button& smallButton(Engine& e, const char* name, Transform& parent, const std::string& caption, float fontSize,
+                        Color color, Color textColor) {
+    ui::Button& b = ui::createButton(e, name, parent, caption, fontSize, color, 22.0f, textColor);
+    b.pressedScale = 0.95f;
+    return b;
+}
+
+} // namespace
+
+void buildLeaderboardView(Engine& e) {
+    ui::Canvas& canvas = ui::createCanvas(e, LeaderboardViewManager::kSceneName);
+    GameObject& root = canvas.gameObject();
+    canvas.sortingOrder = 3000; // over every screen of the game scene
+
+    // The dim layer takes every touch, so nothing of the game beneath reacts while the view is open.
+    ui::Image& dim = ui::createPanel(e, "Dim", canvas.transform(), kDim);
+    rt(dim).stretch();
+
+    ui::RectTransform& slider = ui::createElement(e, "CanvasPanel", canvas.transform());
+    slider.stretch();
+    slider.setAnchoredPosition({0.0f, -1900.0f});
+    ui::Image& panel = ui::createPanel(e, "Panel", slider.transform(), kPanel, 24.0f);
+    place(rt(panel), ui::Anchor::Center, 0.0f, 0.0f, kWidth, kHeight);
+    panel.transform().setLocalScale({kScale, kScale, 1.0f});
+    Transform& p = panel.transform();
+
+    auto& view = root.addComponent<LeaderboardViewManager>();
+    view.canvasPanel = &slider;
+
+    // Title and the tournament's date between the paging arrows.
+    place(rt(localized(e, "Title", p, "Daily", 40.0f, Palette::gold, true)), ui::Anchor::Top, 0.0f, -24.0f, 440.0f,
+          52.0f);
+    ui::Label& date = text(e, "TournamentID", p, "", 30.0f, kSoft);
+    place(rt(date), ui::Anchor::Top, 0.0f, -84.0f, 260.0f, 40.0f);
+    ui::Button& left = smallButton(e, "LeftButton", p, "<", 34.0f, kGhost, Palette::white);
+    place(rt(left), ui::Anchor::Top, -170.0f, -80.0f, 64.0f, 50.0f);
+    ui::Button& right = smallButton(e, "RightButton", p, ">", 34.0f, kGhost, Palette::white);
+    place(rt(right), ui::Anchor::Top, 170.0f, -80.0f, 64.0f, 50.0f);
+    right.gameObject().setActive(false);
+
+    // The fixed own row: rank, the name field, score.
+    ui::Image& own = ui::createPanel(e, "PlayerEntry", p, Color{0.2f, 0.2f, 0.2f, 1.0f}, 14.0f);
+    place(rt(own), ui::Anchor::Top, 0.0f, -140.0f, kWidth - 20.0f, 64.0f);
+    ui::Label& ownRank = text(e, "PlayerRank", own.transform(), "--", 28.0f, Palette::white, true);
+    place(rt(ownRank), ui::Anchor::Left, 12.0f, 0.0f, 58.0f, 44.0f);
+    ui::Label& ownScore = text(e, "PlayerScore", own.transform(), " ", 30.0f, Palette::white, true);
+    ownScore.hAlign = ui::HAlign::Right;
+    place(rt(ownScore), ui::Anchor::Right, -18.0f, 0.0f, 110.0f, 44.0f);
+    ui::Button& field = smallButton(e, "NameField", own.transform(), "", 0.0f, Color::hex(0x000000, 0.25f),
+                                    Palette::white);
+    place(rt(field), ui::Anchor::Left, 76.0f, 0.0f, 290.0f, 48.0f);
+    ui::Label& ownName = text(e, "PlayerName", field.transform(), "", 28.0f);
+    ownName.hAlign = ui::HAlign::Left;
+    rt(ownName).stretch(10.0f, 0.0f, 10.0f, 0.0f);
+    ui::Label& placeholder = text(e, "PlaceholderText", field.transform(), "Tap to enter your name", 24.0f,
+                                  Palette::white.withAlpha(0.45f));
+    placeholder.hAlign = ui::HAlign::Left;
+    rt(placeholder).stretch(10.0f, 0.0f, 10.0f, 0.0f);
+    auto& input = field.gameObject().addComponent<ui::InputField>();
+    input.textComponent = &ownName;
+    input.placeholder = &placeholder.gameObject();
+    input.characterLimit = 25;
+    field.addListener([ref = input.weakAs<ui::InputField>()] {
+        if (ui::InputField* f = ref.get()) f->activate();
+    });
+    ui::Label& message = text(e, "NameMessage", p, "", 20.0f, Palette::warning);
+    place(rt(message), ui::Anchor::Top, 0.0f, -196.0f, kWidth - 30.0f, 28.0f);
+    message.gameObject().setActive(false);
+
+    // The list: a clipping window with the rows hanging from its top.
+    ui::RectTransform& window = ui::createElement(e, "ListWindow", p);
+    window.anchor(ui::Anchor::Top).withPivot({0.5f, 1.0f}).at(0.0f, kListTop).size(kWidth,
+                                                                                   LeaderboardViewManager::VIEW_HEIGHT);
+    window.clipChildren = true;
+    ui::RectTransform& list = ui::createElement(e, "EntryList", window.transform());
+    list.anchor(ui::Anchor::Top).withPivot({0.5f, 1.0f}).at(0.0f, 0.0f).size(kWidth, LeaderboardViewManager::VIEW_HEIGHT);
+    ui::Image& spin = ui::createPanel(e, "LoadIcon", window.transform(), Palette::white.withAlpha(0.8f));
+    spin.sprite = e.sprites().find("SpinnerIcon");
+    spin.raycastTarget = false;
+    place(rt(spin), ui::Anchor::Center, 0.0f, 0.0f, 60.0f, 60.0f);
+    auto& turn = spin.gameObject().addComponent<AnimatedRotationButton>();
+    turn.fullRotation = true;
+    turn.rotateSpeed = 6.0f;
+    ui::Label& none = text(e, "NoScoresFound", window.transform(), "No scores yet. Be the first!", 28.0f, kSoft);
+    place(rt(none), ui::Anchor::Center, 0.0f, 0.0f, 460.0f, 44.0f);
+    none.gameObject().setActive(false);
+
+    ui::Button& close = smallButton(e, "CloseButton", p, "", 34.0f, Palette::white, Palette::ink);
+    place(rt(close), ui::Anchor::Bottom, 0.0f, 40.0f, 260.0f, 76.0f);
+    if (Transform* t = close.transform().find("Text")) t->gameObject().addComponent<LocalizedText>().key = "Back";
+
+    // The network error: a dialog over the panel; dismissing it closes the view.
+    ui::Image& errorDim = ui::createPanel(e, "NetworkError", canvas.transform(), kDim);
+    rt(errorDim).stretch();
+    errorDim.gameObject().addComponent<ui::CanvasGroup>();
+    errorDim.gameObject().addComponent<DialogAnimation>();
+    ui::Image& card = ui::createPanel(e, "Card", errorDim.transform(), Color::hex(0x1b1b34), 56.0f);
+    rt(card).size(820.0f, 520.0f);
+    ui::Label& errorText = localized(e, "Message", card.transform(), "LeaderboardError", 60.0f);
+    errorText.wrap = true;
+    rt(errorText).stretch(50, 200, 50, 50);
+    ui::Button& ok = smallButton(e, "OkButton", card.transform(), "", 64.0f, Palette::white, Palette::ink);
+    place(rt(ok), ui::Anchor::Bottom, 0.0f, 50.0f, 400.0f, 140.0f);
+    if (Transform* t = ok.transform().find("Text")) t->gameObject().addComponent<LocalizedText>().key = "OK";
+    errorDim.gameObject().setActive(false);
+
+    view.EntryList = &list.gameObject();
+    view.EntryTemplate = entryTemplate;
+    view.TournamentID = &date;
+    view.PlayerRank = &ownRank;
+    view.PlayerScore = &ownScore;
+    view.PlayerName = &ownName;
+    view.PlaceholderText = &placeholder;
+    view.inputField = &input;
+    view.NameMessage = &message;
+    view.leftButton = &left.gameObject();
+    view.rightButton = &right.gameObject();
+    view.loadIcon = &spin.gameObject();
+    view.NoScoresFound = &none.gameObject();
+    view.NetworkError = &errorDim.gameObject();
+    view.thisUserTopEntry = &own;
+    view.PlayerEntry = &own.gameObject();
+    view.listViewport = &window;
+
+    onClick(left, view, [](LeaderboardViewManager& v) { v.OnLeftArrowTapped(); });
+    onClick(right, view, [](LeaderboardViewManager& v) { v.OnRightArrowTapped(); });
+    onClick(close, view, [](LeaderboardViewManager& v) { v.onCloseView(); });
+    onClick(ok, view, [](LeaderboardViewManager& v) { v.OnNetworkErrorDismiss(); });
+}
