@@ -1,5 +1,7 @@
 #include "game/core/GameManager.h"
 
+#include "game/daily/LeaderboardViewManager.h"
+
 #include "engine/core/Engine.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/Player.h"
@@ -100,7 +102,10 @@ void GameManager::update() {
     fps = deltaTime > 0.0f ? 1.0f / deltaTime : 0.0f;
     timeInMainMenu += frame;
     if (insideMainMenu && timeInMainMenu > 1.0f && blur != nullptr && blur->enabled()) blur->setEnabled(false);
-    if (input().getKeyDown(engine::Key::Escape)) triggerEvent(BackButtonPressed{});
+    // The back key belongs to the leaderboard while it is open (and to a name field being typed in).
+    if (input().getKeyDown(engine::Key::Escape) && !engine().textInputWanted() &&
+        !LeaderboardViewManager::isOpen(engine()))
+        triggerEvent(BackButtonPressed{});
 }
 
 void GameManager::onApplicationPause(bool paused) {

@@ -1,5 +1,8 @@
 #include "game/ui/GameOverMenuLogic.h"
 
+#include "game/daily/LeaderboardViewManager.h"
+#include "game/daily/PlayFabManager.h"
+
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
@@ -349,8 +352,10 @@ void GameOverMenuLogic::OnQuit() {
 void GameOverMenuLogic::LeaderboardClicked() {
     if (pauseInput) return;
     if (GameManager::playingDaily) {
-        // The tournament board needs the backend, which this build cannot reach yet.
-        ExtensionMethods::EnableWithAnimation(PlayFabError, true, 1.0f);
+        if (PlayFabManager::Instance != nullptr && PlayFabManager::Instance->isLoggedIn())
+            LeaderboardViewManager::open(engine());
+        else
+            ExtensionMethods::EnableWithAnimation(PlayFabError, true, 1.0f);
         return;
     }
     engine::log::info("GameOver", "leaderboards need the game services");

@@ -1,5 +1,8 @@
 #include "game/ui/MainMenuLogic.h"
 
+#include "game/daily/LeaderboardViewManager.h"
+#include "game/daily/PlayFabManager.h"
+
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
@@ -183,7 +186,10 @@ void MainMenuLogic::update() {
             show(loadingIcon, false);
         }
     }
-    if (gameModeButtons != nullptr && gameModeButtons->activeInHierarchy()) updateCountdown();
+    if (gameModeButtons != nullptr && gameModeButtons->activeInHierarchy()) {
+        updateCountdown();
+        if (dailyPlayable() != dailyButtonPlayable_) refreshDailyButton(); // the seed arrived
+    }
 }
 
 void MainMenuLogic::getPlayerStats() {
@@ -224,8 +230,21 @@ void MainMenuLogic::PlayClicked() {
     show(loadingIcon, false);
     timeUntilStats = 0.0f;
 
-    // The tournament cannot start while it is locked, nor while it cannot be reached: both grey the button.
-    const bool playable = !GameManager::dailyLocked && dailyAvailable;
+    // Asked now so that the seed is there when the run starts; the button turns on when it arrives.
+    if (!GameManager::dailyLocked && PlayFabManager::Instance != nullptr)
+        PlayFabManager::Instance->RequestSeedFromServer();
+    refreshDailyButton();
+}
+
+bool MainMenuLogic::dailyPlayable() {
+    return !GameManager::dailyLocked && dailyAvailable && PlayFabManager::Instance != nullptr &&
+           PlayFabManager::Instance->getCachedSeed() > 0;
+}
+
+void MainMenuLogic::refreshDailyButton() {
+    // The tournament cannot start while it is locked, nor before a seed is known: both grey the button.
+    const bool playable = dailyPlayable();
+    dailyButtonPlayable_ = playable;
     if (dailyChallengeButton != nullptr) {
         if (auto* image = dailyChallengeButton->getComponent<engine::ui::Image>())
             image->color = playable ? engine::Color::white() : engine::Color{0.1f, 0.1f, 0.1f, 1.0f};
@@ -247,9 +266,9 @@ void MainMenuLogic::PlayClicked() {
     show(TournamentLocked, false);
     if (Countdown != nullptr) Countdown->gameObject().setActive(true);
     // Offline, the notice takes the stars' place: what was earned today cannot be told apart from nothing.
-    show(TournamentOffline, !dailyAvailable);
+    show(TournamentOffline, !playable);
     for (engine::ui::Image* s : {star1, star2, star3})
-        if (s != nullptr) s->gameObject().setActive(dailyAvailable);
+        if (s != nullptr) s->gameObject().setActive(playable);
     const int held = CloudVariables::CurrentDailyModeMedalEarned.get();
     fillStar(star1, held >= 1);
     fillStar(star2, held >= 2);
@@ -263,7 +282,7 @@ void MainMenuLogic::PlayEndlessClicked() {
 }
 
 void MainMenuLogic::PlayDailyChallengeClicked() {
-    if (GameManager::dailyLocked || !dailyAvailable) {
+    if (!dailyPlayable()) {
         engine::GameObject* notice = GameManager::dailyLocked ? TournamentLocked : TournamentOffline;
         if (notice != nullptr)
             if (auto* pulse = notice->getComponent<AnimatedScaleButton>()) pulse->animateOnce();
@@ -305,6 +324,10 @@ void MainMenuLogic::LeaderboardButtonClicked() {
     // The platform leaderboards arrive with the game services; their buttons stay unusable until then.
     if (!GameManager::playingDaily || GameManager::inMainMenu()) {
         engine::log::info("MainMenu", "leaderboards need the game services");
+        return;
+    }
+    if (PlayFabManager::Instance != nullptr && PlayFabManager::Instance->isLoggedIn()) {
+        LeaderboardViewManager::open(engine());
         return;
     }
     ExtensionMethods::EnableWithAnimation(PlayFabError, true, 1.0f);

@@ -87,6 +87,10 @@ class MainMenuLogic : public engine::Component {
     static std::string tournamentNumberText(std::int64_t unixSeconds);
     static std::string countdownText(std::int64_t unixSeconds);
 
+    // The daily button starts a run: unlocked, the daily level built, and a seed known.
+    static bool dailyPlayable();
+    void refreshDailyButton();
+
     void getPlayerStats();
     void updateAchievementStat();
     void updateCountdown();
@@ -107,5 +111,6 @@ class MainMenuLogic : public engine::Component {
     void setIcon(const char* objectName, bool on, bool sound);
     engine::Routine ExitGame();
     int layoutClass_ = -1;
+    bool dailyButtonPlayable_ = false;
     engine::Vec3 titleFirstBase_{}, titleSecondBase_{}, playBase_{}, statsBase_{};
 };

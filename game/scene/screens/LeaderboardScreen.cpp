@@ -13,53 +13,24 @@
 #include "engine/ui/RectTransform.h"
 #include "game/daily/LeaderboardViewManager.h"
 #include "game/scene/Sprites.h"
+#include "game/scene/screens/ScreenKit.h"
 #include "game/ui/AnimatedButtons.h"
 #include "game/ui/DialogAnimation.h"
 #include "game/ui/LocalizedText.h"
 
-namespace ui = engine::ui;
-using engine::Color;
-using engine::Engine;
-using engine::GameObject;
-using engine::Transform;
+using namespace screenkit;
 
 namespace {
 
 constexpr Color kPanel = Color::hex(0x17172e, 0.97f);
 constexpr Color kRowShade = Color::hex(0xffffff, 0.08f);
-constexpr Color kDim = Color::hex(0x07070f, 0.6f);
-constexpr Color kGhost = Color::hex(0xffffff, 0.12f);
-constexpr Color kSoft = Color::hex(0xf7f7fb, 0.72f);
 // The panel's design units to canvas units.
 constexpr float kScale = 2.0f;
 constexpr float kWidth = 520.0f;
 constexpr float kHeight = 900.0f;
 constexpr float kListTop = -235.0f;
 
-ui::RectTransform& rt(engine::Component& c) { return *c.getComponent<ui::RectTransform>(); }
-
-ui::RectTransform& place(ui::RectTransform& r, engine::Vec2 anchor, float x, float y, float w, float h) {
-    return r.anchor(anchor).at(x, y).size(w, h);
-}
-
-ui::Label& text(Engine& e, const char* name, Transform& parent, const std::string& content, float size,
-                Color color = Palette::white, bool bold = false) {
-    ui::Label& l = ui::createLabel(e, name, parent, content, size);
-    l.color = color;
-    l.bold = bold;
-    l.wrap = false;
-    l.shrinkToFit = true;
-    return l;
-}
-
-ui::Label& localized(Engine& e, const char* name, Transform& parent, const char* key, float size,
-                     Color color = Palette::white, bool bold = false) {
-    ui::Label& l = text(e, name, parent, "", size, color, bold);
-    l.gameObject().addComponent<LocalizedText>().key = key;
-    return l;
-}
-
-template <typename F> void onClick(ui::Button& b, LeaderboardViewManager& view, F call) {
+template <typename F> void onViewClick(ui::Button& b, LeaderboardViewManager& view, F call) {
     auto ref = view.weakAs<LeaderboardViewManager>();
     b.addListener([ref, call] {
         if (LeaderboardViewManager* v = ref.get()) call(*v);
@@ -160,35 +131,21 @@ void buildLeaderboardView(Engine& e) {
     window.clipChildren = true;
     ui::RectTransform& list = ui::createElement(e, "EntryList", window.transform());
     list.anchor(ui::Anchor::Top).withPivot({0.5f, 1.0f}).at(0.0f, 0.0f).size(kWidth, LeaderboardViewManager::VIEW_HEIGHT);
-    ui::Image& spin = ui::createPanel(e, "LoadIcon", window.transform(), Palette::white.withAlpha(0.8f));
-    spin.sprite = e.sprites().find("SpinnerIcon");
-    spin.raycastTarget = false;
-    place(rt(spin), ui::Anchor::Center, 0.0f, 0.0f, 60.0f, 60.0f);
-    auto& turn = spin.gameObject().addComponent<AnimatedRotationButton>();
-    turn.fullRotation = true;
-    turn.rotateSpeed = 6.0f;
+    GameObject& spin = spinner(e, "LoadIcon", window.transform(), 60.0f);
     ui::Label& none = text(e, "NoScoresFound", window.transform(), "No scores yet. Be the first!", 28.0f, kSoft);
     place(rt(none), ui::Anchor::Center, 0.0f, 0.0f, 460.0f, 44.0f);
     none.gameObject().setActive(false);
 
-    ui::Button& close = smallButton(e, "CloseButton", p, "", 34.0f, Palette::white, Palette::ink);
+    ui::Button& close = textButton(e, "CloseButton", p, "Back", 34.0f, true);
     place(rt(close), ui::Anchor::Bottom, 0.0f, 40.0f, 260.0f, 76.0f);
-    if (Transform* t = close.transform().find("Text")) t->gameObject().addComponent<LocalizedText>().key = "Back";
 
     // The network error: a dialog over the panel; dismissing it closes the view.
-    ui::Image& errorDim = ui::createPanel(e, "NetworkError", canvas.transform(), kDim);
-    rt(errorDim).stretch();
-    errorDim.gameObject().addComponent<ui::CanvasGroup>();
-    errorDim.gameObject().addComponent<DialogAnimation>();
-    ui::Image& card = ui::createPanel(e, "Card", errorDim.transform(), Color::hex(0x1b1b34), 56.0f);
-    rt(card).size(820.0f, 520.0f);
-    ui::Label& errorText = localized(e, "Message", card.transform(), "LeaderboardError", 60.0f);
-    errorText.wrap = true;
-    rt(errorText).stretch(50, 200, 50, 50);
-    ui::Button& ok = smallButton(e, "OkButton", card.transform(), "", 64.0f, Palette::white, Palette::ink);
+    ui::Image& card = dialog(e, "NetworkError", canvas.transform(), 820.0f, 520.0f);
+    rt(paragraph(e, "Message", card.transform(), "LeaderboardError", 60.0f)).stretch(50, 200, 50, 50);
+    ui::Button& ok = textButton(e, "OkButton", card.transform(), "OK", 64.0f, true);
     place(rt(ok), ui::Anchor::Bottom, 0.0f, 50.0f, 400.0f, 140.0f);
-    if (Transform* t = ok.transform().find("Text")) t->gameObject().addComponent<LocalizedText>().key = "OK";
-    errorDim.gameObject().setActive(false);
+    GameObject& errorDim = card.transform().parent()->gameObject();
+    errorDim.setActive(false);
 
     view.EntryList = &list.gameObject();
     view.EntryTemplate = entryTemplate;
@@ -201,15 +158,15 @@ void buildLeaderboardView(Engine& e) {
     view.NameMessage = &message;
     view.leftButton = &left.gameObject();
     view.rightButton = &right.gameObject();
-    view.loadIcon = &spin.gameObject();
+    view.loadIcon = &spin;
     view.NoScoresFound = &none.gameObject();
-    view.NetworkError = &errorDim.gameObject();
+    view.NetworkError = &errorDim;
     view.thisUserTopEntry = &own;
     view.PlayerEntry = &own.gameObject();
     view.listViewport = &window;
 
-    onClick(left, view, [](LeaderboardViewManager& v) { v.OnLeftArrowTapped(); });
-    onClick(right, view, [](LeaderboardViewManager& v) { v.OnRightArrowTapped(); });
-    onClick(close, view, [](LeaderboardViewManager& v) { v.onCloseView(); });
-    onClick(ok, view, [](LeaderboardViewManager& v) { v.OnNetworkErrorDismiss(); });
+    onViewClick(left, view, [](LeaderboardViewManager& v) { v.OnLeftArrowTapped(); });
+    onViewClick(right, view, [](LeaderboardViewManager& v) { v.OnRightArrowTapped(); });
+    onViewClick(close, view, [](LeaderboardViewManager& v) { v.onCloseView(); });
+    onViewClick(ok, view, [](LeaderboardViewManager& v) { v.OnNetworkErrorDismiss(); });
 }
