@@ -172,9 +172,11 @@ void SettingsMenuLogic::OnExitPressed() {
 }
 
 void SettingsMenuLogic::setSignedIn(bool signedIn) {
-    for (engine::ui::Button* b : {leaderboardButton, achievementButton})
-        if (b != nullptr) b->interactable = signedIn;
-    for (engine::ui::Image* i : {leaderboardImage, achievementImage})
-        if (i != nullptr) i->color = engine::Color::white().withAlpha(signedIn ? 1.0f : 0.5f);
+    // During a daily run the leaderboard button opens the tournament's board, which needs no sign-in.
+    const bool boards = signedIn || GameManager::playingDaily;
+    if (leaderboardButton != nullptr) leaderboardButton->interactable = boards;
+    if (achievementButton != nullptr) achievementButton->interactable = signedIn;
+    if (leaderboardImage != nullptr) leaderboardImage->color = engine::Color::white().withAlpha(boards ? 1.0f : 0.5f);
+    if (achievementImage != nullptr) achievementImage->color = engine::Color::white().withAlpha(signedIn ? 1.0f : 0.5f);
     if (loadingIcons != nullptr) loadingIcons->setActive(!signedIn);
 }

@@ -3,6 +3,7 @@
 
 #include "engine/ui/Canvas.h"
 #include "game/core/ExtensionMethods.h"
+#include "game/core/GameManager.h"
 #include "game/services/GameServices.h"
 #include "game/ui/AnimatedButtons.h"
 #include "game/ui/GameOverMenuLogic.h"
@@ -99,9 +100,11 @@ void buildGameOverScreen(Engine& e, ui::Canvas& canvas) {
     GameObject& shareSpinner = spinner(e, "LoadingScreenshotIcon", buttons.transform(), 90.0f);
     place(rt(shareSpinner), ui::Anchor::Center, 0.0f, 200.0f, 90.0f, 90.0f);
     shareSpinner.setActive(false);
-    // The services behind these two come later: until the player can sign in they are shown unusable.
+    // The platform services behind these two need a sign-in: until then they are shown unusable. In the
+    // daily tournament the leaderboard button opens the tournament's own board, which needs none.
     const bool signedIn = GameServices::current().isSignedIn();
-    boards.interactable = achievements.interactable = signedIn;
+    boards.interactable = signedIn || GameManager::playingDaily;
+    achievements.interactable = signedIn;
 
     ui::Image& unlocked = dialog(e, "UnlockedDaily", holder.transform(), 820.0f, 520.0f);
     paragraph(e, "Message", unlocked.transform(), "DailyUnlocked", 76.0f)

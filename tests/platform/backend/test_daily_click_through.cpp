@@ -1,0 +1,211 @@
+// The daily tournament played through the screens, headless, against the real server: the menu's daily
+// button, a run that ends, the game-over screen's leaderboard button, paging to yesterday, renaming, and
+// closing. Every step presses where the element is drawn, as a player would.
+#include "engine/components/Rendering.h"
+#include "engine/core/Engine.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
+#include "game/core/GameManager.h"
+#include "game/core/Player.h"
+#include "game/daily/LeaderboardViewManager.h"
+#include "game/daily/PlayFabManager.h"
+#include "game/scene/MyScene.h"
+#include "game/services/CloudVariables.h"
+#include "game/ui/GameOverMenuLogic.h"
+#include "game/ui/MainMenuLogic.h"
+#include "platform/desktop/backend/GameTournamentBackend.h"
+#include "platform/desktop/backend/HttpBackendClient.h"
+#include "tests/server/support/TestServer.h"
+#include "tests/support/LogCapture.h"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using hoplark::testing::Backend;
+using hoplark::testing::TestDatabase;
+using hoplark::testing::TestServer;
+
+class DailyClickThrough : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        db = std::make_unique<TestDatabase>(Backend::Sqlite);
+        HOPLARK_REQUIRE_DATABASE(*db);
+        server = std::make_unique<TestServer>(*db);
+        hoplark::backend::BackendSettings settings;
+        settings.serverAddress = server->baseUrl();
+        http = std::make_unique<hoplark::backend::HttpBackendClient>(settings, engine.dispatcher());
+        backend = std::make_unique<hoplark::backend::GameTournamentBackend>(*http);
+        PlayFabManager::configure({backend.get(), "click-through-device-0001", "hoplark"});
+        snapshot.screenSize = {540.0f, 960.0f};
+    }
+    void TearDown() override {
+        engine.shutdown();
+        PlayFabManager::configure({});
+        GameManager::playingDaily = false;
+    }
+
+    void step() {
+        engine.step(frame, snapshot);
+        std::this_thread::sleep_for(1ms); // replies come from the server's threads
+    }
+    void wait(float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds / frame + 0.5f); ++i) step();
+    }
+    bool waitFor(const std::function<bool()>& done, float seconds = 10.0f) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<float>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            step();
+        }
+        return true;
+    }
+    engine::GameObject* shown(const char* name) { return engine.find(name); }
+    void click(const char* name) {
+        engine::buildRenderFrame(engine, drawn);
+        engine::GameObject* o = engine.find(name);
+        ASSERT_NE(o, nullptr) << name << " is not on screen";
+        const engine::ui::Rect r = o->getComponent<engine::ui::RectTransform>()->screenRect();
+        ASSERT_GT(r.width, 1.0f) << name << " has no size on screen";
+        snapshot.touches = {{++touchId, r.center()}};
+        step();
+        snapshot.touches.clear();
+        step();
+    }
+    void clickAndReload(const char* name) {
+        const int loads = engine.sceneLoadCount();
+        click(name);
+        ASSERT_TRUE(waitFor([&] { return engine.sceneLoadCount() > loads; }, 5.0f)) << "no reload";
+        step();
+    }
+    void key(engine::Key k) {
+        snapshot.setKey(k, true);
+        step();
+        snapshot.setKey(k, false);
+        step();
+    }
+    LeaderboardViewManager* view() {
+        engine::GameObject* o = engine.find(LeaderboardViewManager::kSceneName);
+        return o != nullptr ? o->getComponent<LeaderboardViewManager>() : nullptr;
+    }
+    std::vector<std::string> rowTexts(std::size_t child) {
+        std::vector<std::string> out;
+        engine::GameObject* list = engine.find("EntryList");
+        if (list == nullptr) return out;
+        for (engine::Transform* row : list->transform().children())
+            if (!row->gameObject().isDestroyed())
+                out.push_back(
+                    engine::ui::stripRichText(row->child(child)->gameObject().getComponent<engine::ui::Label>()->text));
+        return out;
+    }
+    std::string label(const char* name) {
+        engine::GameObject* o = engine.findIncludingInactive(name);
+        return o != nullptr ? engine::ui::stripRichText(o->getComponent<engine::ui::Label>()->text) : "(none)";
+    }
+
+    LogCapture log;
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TestServer> server;
+    engine::Engine engine;
+    std::unique_ptr<hoplark::backend::HttpBackendClient> http;
+    std::unique_ptr<hoplark::backend::GameTournamentBackend> backend;
+    engine::InputSnapshot snapshot;
+    engine::RenderFrame drawn;
+    std::int64_t touchId = 500;
+    const float frame = 1.0f / 60;
+};
+
+TEST_F(DailyClickThrough, MenuDailyDeathGameOverLeaderboardYesterdayClose) {
+    // Yesterday someone played; today two others did, one with a name full of markup.
+    server->clock().set(hoplark::testing::kTestNoonMillis - 86'400'000);
+    auto [yId, yTicket] = server->login("yesterday-device-01");
+    server->setName(yTicket, "Yester");
+    server->postScore(yTicket, 77);
+    server->clock().set(hoplark::testing::kTestNoonMillis);
+    auto [aId, aTicket] = server->login("markup-device-0001");
+    ASSERT_EQ(server->setName(aTicket, "<color=red>R</color>").status, 200);
+    server->postScore(aTicket, 300);
+    auto [bId, bTicket] = server->login("plain-device-00001");
+    ASSERT_EQ(server->setName(bTicket, "Bea").status, 200);
+    server->postScore(bTicket, 40);
+
+    GameOptions options;
+    options.classicSeed = 1;
+    bootGame(engine, options);
+    CloudVariables::HighestNormalModeScore.set(300); // the tournament is unlocked
+    MainMenuLogic::dailyAvailable = true;
+    engine.loadScene("MyScene");
+    step();
+    ASSERT_TRUE(waitFor([] { return PlayFabManager::Instance != nullptr && PlayFabManager::Instance->getCachedSeed() > 0; }))
+        << "no seed from the server";
+    wait(1.2f);
+
+    click("PlayButton");
+    wait(0.8f);
+    EXPECT_EQ(shown("TournamentOffline"), nullptr) << "a seed is known: the tournament is open";
+    clickAndReload("DailyChallengeButton");
+    ASSERT_TRUE(GameManager::playingDaily);
+    ASSERT_FALSE(GameManager::inMainMenu());
+
+    engine.find("Player")->getComponent<Player>()->setPlayerDead(true);
+    wait(2.5f);
+    ASSERT_NE(shown("GameOverMenu"), nullptr);
+
+    click("LeaderboardButton");
+    wait(0.1f);
+    ASSERT_NE(view(), nullptr) << "the tournament board opened";
+    EXPECT_EQ(shown("PlayFabError"), nullptr);
+    ASSERT_TRUE(waitFor([&] { return rowTexts(1).size() == 2; })) << "today's rows";
+    EXPECT_EQ(rowTexts(1), (std::vector<std::string>{"<color=red>R</color>", "Bea"})) << "markup shows as typed";
+    for (const auto& span : engine::ui::parseRichText(
+             engine.find("EntryList")->transform().child(0)->child(1)->gameObject().getComponent<engine::ui::Label>()->text,
+             28.0f, false))
+        EXPECT_FALSE(span.hasColor) << "a name never colours its row";
+    EXPECT_EQ(rowTexts(2), (std::vector<std::string>{"300", "40"}));
+    EXPECT_EQ(rowTexts(3), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(label("TournamentID"), LeaderboardViewManager::tournamentDate(std::time(nullptr)));
+    wait(1.0f); // slid in
+    EXPECT_NEAR(view()->canvasPanel->anchoredPosition().y, 0.0f, 0.5f);
+
+    // Yesterday's board: the left arrow pages back, the right one appears.
+    click("LeftButton");
+    ASSERT_TRUE(waitFor([&] { return rowTexts(1) == std::vector<std::string>{"Yester"}; })) << "yesterday's rows";
+    EXPECT_EQ(rowTexts(2), (std::vector<std::string>{"77"}));
+    EXPECT_EQ(shown("LeftButton"), nullptr);
+    EXPECT_NE(shown("RightButton"), nullptr);
+    EXPECT_EQ(label("TournamentID"), LeaderboardViewManager::tournamentDate(std::time(nullptr) - 86400));
+    EXPECT_EQ(label("PlayerRank"), "--") << "the player did not play yesterday";
+
+    // A name that the server refuses is explained, and the field keeps the old name.
+    const std::string before = PlayFabManager::Instance->playerName;
+    click("NameField");
+    ASSERT_TRUE(engine.textInputWanted());
+    for (int i = 0; i < 12; ++i) key(engine::Key::Backspace);
+    snapshot.text = "ab";
+    step();
+    snapshot.text.clear();
+    key(engine::Key::Enter);
+    EXPECT_FALSE(engine.textInputWanted());
+    EXPECT_NE(shown("NameMessage"), nullptr);
+    EXPECT_EQ(PlayFabManager::Instance->playerName, before);
+    // A good one is sent.
+    click("NameField");
+    for (int i = 0; i < 12; ++i) key(engine::Key::Backspace);
+    snapshot.text = "Zo\xc3\xab <b>";
+    step();
+    snapshot.text.clear();
+    key(engine::Key::Enter);
+    ASSERT_TRUE(waitFor([&] { return PlayFabManager::Instance->playerName == "Zo\xc3\xab <b>"; })) << "renamed";
+    EXPECT_EQ(label("PlayerName"), "Zo\xc3\xab <b>");
+
+    click("CloseButton");
+    ASSERT_TRUE(waitFor([&] { return view() == nullptr; }, 3.0f)) << "the view slid out and unloaded";
+    EXPECT_NE(shown("GameOverMenu"), nullptr) << "the game-over screen is still there";
+}
+
+} // namespace
