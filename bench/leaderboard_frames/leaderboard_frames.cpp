@@ -113,12 +113,14 @@ struct Phase {
 
 int main(int argc, char** argv) {
     std::string screenshot;
+    bool trace = false;
     int width = 540, height = 960;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) screenshot = argv[++i];
+        else if (std::strcmp(argv[i], "--trace") == 0) trace = true;
         else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) std::sscanf(argv[++i], "%dx%d", &width, &height);
         else {
-            std::fprintf(stderr, "usage: leaderboard_frames [--size WxH] [--screenshot PATH]\n");
+            std::fprintf(stderr, "usage: leaderboard_frames [--size WxH] [--screenshot PATH] [--trace]\n");
             return 2;
         }
     }
@@ -147,9 +149,11 @@ int main(int argc, char** argv) {
     options.classicSeed = 7;
     options.startDailyRun = true;
     bootGame(engine, options);
+    // The player has played today's tournament (the seed the canned backend hands out) and scored 2500.
     CloudVariables::LastDailySeed.set(123456);
     CloudVariables::HighestDailyModeScore.set(2500);
     Player::playerHighScoreDailyTournament = 2500;
+    if (PlayFabManager::Instance != nullptr) PlayFabManager::Instance->cachedSeed = 123456;
 
     engine::InputSnapshot snapshot;
     snapshot.screenSize = window->pixelSize();
@@ -189,6 +193,8 @@ int main(int argc, char** argv) {
     if (!screenshot.empty() && !window->savePng(screenshot)) std::fprintf(stderr, "could not save %s\n", screenshot.c_str());
     for (int i = 0; i < 120; ++i) oneFrame(&scrolling);
 
+    if (trace)
+        for (std::size_t i = 0; i < opening.ms.size(); ++i) std::printf("opening frame %zu: %.2f ms\n", i, opening.ms[i]);
     std::printf("renderer %s, %dx%d, rows listed %d\n", window->rendererName().c_str(), width, height, rows);
     std::printf("%-40s %8s %8s %8s %8s\n", "phase", "mean ms", "p99 ms", "max ms", "max/base");
     for (const Phase* p : {&baseline, &opening, &scrolling})

@@ -22,7 +22,7 @@ using namespace screenkit;
 
 namespace {
 
-constexpr Color kPanel = Color::hex(0x17172e, 0.97f);
+constexpr Color kPanel = Color::hex(0x17172e);
 constexpr Color kRowShade = Color::hex(0xffffff, 0.08f);
 // The panel's design units to canvas units.
 constexpr float kScale = 2.0f;

@@ -99,3 +99,28 @@ TEST(RichText, ShrinksToTheLargestScaleThatFits) {
     EXPECT_FALSE(l.fits);
     EXPECT_FLOAT_EQ(l.scale, 0.8f);
 }
+
+TEST(RichText, EscapedTextShowsAsGivenInsideMarkupAndChangesNothingAroundIt) {
+    const std::string names[] = {
+        "<color=#ff0000>red</color>", "<size=200>huge", "<b>", "</b></size></color>", "plain",
+        "</noparse><b>out", "<noparse>in", "</noparse", "</noparse</noparse>>", "", "a<b>b</noparse>c</b>",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        // Between a bold and a coloured part, as a row would hold it.
+        const std::string markup = "<b>1.</b> " + escapeRichText(name) + " <color=#00ff00>9</color>";
+        const auto spans = parseRichText(markup, 10.0f, false);
+        std::string shown;
+        for (const TextSpan& s : spans) shown += s.text;
+        EXPECT_EQ(shown, "1. " + name + " 9");
+        for (const TextSpan& s : spans) {
+            EXPECT_FLOAT_EQ(s.size, 10.0f);
+            if (s.text.find('9') != std::string::npos) continue;
+            EXPECT_FALSE(s.hasColor);
+            if (s.text != "1.") {
+                EXPECT_FALSE(s.bold) << s.text;
+            }
+        }
+    }
+    EXPECT_EQ(stripRichText("<noparse><b>x</b></noparse>"), "<b>x</b>");
+}
