@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     LeaderboardViewManager::open(engine);
     for (int i = 0; i < 180; ++i) oneFrame(&opening);
     int rows = 0;
-    if (engine::GameObject* list = engine.find("EntryList")) rows = static_cast<int>(list->transform().childCount());
+    if (engine::GameObject* list = engine.find("LeaderboardRows")) rows = static_cast<int>(list->transform().childCount());
 
     // A swipe up over the list, then the glide and the spring back.
     Phase scrolling{"swipe and glide through the rows", {}};

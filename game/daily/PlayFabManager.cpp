@@ -23,6 +23,7 @@ PlayFabManager::Setup g_setup;
 void PlayFabManager::configure(Setup setup) { g_setup = std::move(setup); }
 
 void PlayFabManager::resetStatics() {
+    if (Instance != nullptr && DailyTournament::installed() == &Instance->seam_) DailyTournament::install(nullptr);
     Instance = nullptr;
     entries.clear();
     entriesCurrentTournament.clear();
@@ -49,7 +50,10 @@ void PlayFabManager::awake() {
     Instance = this;
     engine().dontDestroyOnLoad(gameObject());
     cachedSeed = CloudVariables::LastDailySeed.get();
-    if (g_setup.backend != nullptr) Reports::installDaily(this);
+    if (g_setup.backend != nullptr) {
+        Reports::installDaily(this);
+        DailyTournament::install(&seam_);
+    }
     AttemptLogin();
     Player::Died.push_back([life = weakLife(), this] {
         if (life->alive) OnPlayerDied();
@@ -60,6 +64,14 @@ void PlayFabManager::onDestroy() {
     if (Instance != this) return;
     Instance = nullptr;
     if (&Reports::daily() == this) Reports::installDaily(nullptr);
+    if (DailyTournament::installed() == &seam_) DailyTournament::install(nullptr);
+}
+
+std::vector<DailyTournament::Entry> PlayFabManager::LevelSeam::entriesCurrentTournament() const {
+    std::vector<Entry> rows;
+    rows.reserve(PlayFabManager::entriesCurrentTournament.size());
+    for (const LeaderboardEntry& e : PlayFabManager::entriesCurrentTournament) rows.push_back({e.name, e.score, e.isThisUser});
+    return rows;
 }
 
 bool PlayFabManager::isLoggedIn() const { return g_setup.backend != nullptr && g_setup.backend->IsClientLoggedIn(); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "game/daily/DailyTournament.h"
 #include "game/daily/TournamentBackend.h"
 #include "game/services/Reports.h"
 
@@ -92,7 +93,20 @@ class PlayFabManager : public engine::Component, public DailyScoreReports {
     static std::string guestName(const std::string& playFabId);
 
   private:
+    // What the daily level asks of the client (the seed to play, the rows of its in-world scoreboard).
+    class LevelSeam : public DailyTournament {
+      public:
+        explicit LevelSeam(PlayFabManager& client) : client_(client) {}
+        int getCachedSeed() const override { return client_.getCachedSeed(); }
+        std::vector<Entry> entriesCurrentTournament() const override;
+        void GetLeaderboardDailyScores() override { client_.GetLeaderboardDailyScores(); }
+
+      private:
+        PlayFabManager& client_;
+    };
+
     template <typename F> auto guarded(F f);
+    LevelSeam seam_{*this};
     int rankThis_ = -1, scoreThis_ = -1, rankLast_ = -1, scoreLast_ = -1;
     bool loginInFlight_ = false;
 };

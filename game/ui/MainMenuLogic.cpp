@@ -64,7 +64,7 @@ void MainMenuLogic::resetStatics() {
     gameHasRestarted = false;
     soundEnabled = musicEnabled = true;
     firstLaunch = true;
-    dailyAvailable = false;
+    dailyAvailable = true;
     achievementCounts = nullptr;
 }
 

@@ -23,9 +23,9 @@ class MainMenuLogic : public engine::Component {
     static inline bool soundEnabled = true;
     static inline bool musicEnabled = true;
     static inline bool firstLaunch = true;
-    // Whether a daily tournament can be played at all (its level generator and backend); while it cannot,
-    // an unlocked tournament shows its offline notice instead of starting.
-    static inline bool dailyAvailable = false;
+    // Whether this build plays the daily tournament at all. Even then an unlocked tournament shows its
+    // offline notice instead of starting until a seed is known (from the backend, or kept from before).
+    static inline bool dailyAvailable = true;
     // Unlocked and total achievements of the game (none are defined until the achievements service exists).
     static inline std::function<std::pair<int, int>()> achievementCounts;
 

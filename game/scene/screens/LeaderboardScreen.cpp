@@ -129,7 +129,7 @@ void buildLeaderboardView(Engine& e) {
     window.anchor(ui::Anchor::Top).withPivot({0.5f, 1.0f}).at(0.0f, kListTop).size(kWidth,
                                                                                    LeaderboardViewManager::VIEW_HEIGHT);
     window.clipChildren = true;
-    ui::RectTransform& list = ui::createElement(e, "EntryList", window.transform());
+    ui::RectTransform& list = ui::createElement(e, "LeaderboardRows", window.transform());
     list.anchor(ui::Anchor::Top).withPivot({0.5f, 1.0f}).at(0.0f, 0.0f).size(kWidth, LeaderboardViewManager::VIEW_HEIGHT);
     GameObject& spin = spinner(e, "LoadIcon", window.transform(), 60.0f);
     ui::Label& none = text(e, "NoScoresFound", window.transform(), "No scores yet. Be the first!", 28.0f, kSoft);

@@ -8,10 +8,12 @@
 #include "engine/ui/RichText.h"
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
+#include "game/daily/DailyChallengeLevel.h"
 #include "game/daily/LeaderboardViewManager.h"
 #include "game/daily/PlayFabManager.h"
 #include "game/scene/MyScene.h"
 #include "game/services/CloudVariables.h"
+#include "game/tools/BotPlayer.h"
 #include "game/ui/GameOverMenuLogic.h"
 #include "game/ui/MainMenuLogic.h"
 #include "platform/desktop/backend/GameTournamentBackend.h"
@@ -95,7 +97,7 @@ class DailyClickThrough : public ::testing::Test {
     }
     std::vector<std::string> rowTexts(std::size_t child) {
         std::vector<std::string> out;
-        engine::GameObject* list = engine.find("EntryList");
+        engine::GameObject* list = engine.find("LeaderboardRows");
         if (list == nullptr) return out;
         for (engine::Transform* row : list->transform().children())
             if (!row->gameObject().isDestroyed())
@@ -103,9 +105,18 @@ class DailyClickThrough : public ::testing::Test {
                     engine::ui::stripRichText(row->child(child)->gameObject().getComponent<engine::ui::Label>()->text));
         return out;
     }
+    // The view's own element of that name (the game scene has a scoreboard with similar names).
+    static engine::GameObject* under(engine::Transform& t, const std::string& name) {
+        if (t.gameObject().name() == name) return &t.gameObject();
+        for (engine::Transform* c : t.children())
+            if (engine::GameObject* o = under(*c, name)) return o;
+        return nullptr;
+    }
     std::string label(const char* name) {
-        engine::GameObject* o = engine.findIncludingInactive(name);
-        return o != nullptr ? engine::ui::stripRichText(o->getComponent<engine::ui::Label>()->text) : "(none)";
+        engine::GameObject* root = engine.find(LeaderboardViewManager::kSceneName);
+        engine::GameObject* o = root != nullptr ? under(root->transform(), name) : nullptr;
+        auto* l = o != nullptr ? o->getComponent<engine::ui::Label>() : nullptr;
+        return l != nullptr ? engine::ui::stripRichText(l->text) : "(none)";
     }
 
     LogCapture log;
@@ -138,7 +149,6 @@ TEST_F(DailyClickThrough, MenuDailyDeathGameOverLeaderboardYesterdayClose) {
     options.classicSeed = 1;
     bootGame(engine, options);
     CloudVariables::HighestNormalModeScore.set(300); // the tournament is unlocked
-    MainMenuLogic::dailyAvailable = true;
     engine.loadScene("MyScene");
     step();
     ASSERT_TRUE(waitFor([] { return PlayFabManager::Instance != nullptr && PlayFabManager::Instance->getCachedSeed() > 0; }))
@@ -152,22 +162,46 @@ TEST_F(DailyClickThrough, MenuDailyDeathGameOverLeaderboardYesterdayClose) {
     ASSERT_TRUE(GameManager::playingDaily);
     ASSERT_FALSE(GameManager::inMainMenu());
 
-    engine.find("Player")->getComponent<Player>()->setPlayerDead(true);
+    // The built-in bot plays the day's level until it has scored, then the run ends.
+    Player* ball = engine.find("Player")->getComponent<Player>();
+    BotPlayer bot;
+    for (int i = 0; i < 60 * 30 && !ball->isDead() && ball->getScore() < 30; ++i) {
+        snapshot.touches.clear();
+        if (bot.decide(engine)) snapshot.touches.push_back({1, {270.0f, 520.0f}});
+        step();
+    }
+    snapshot.touches.clear();
+    const int score = ball->getScore();
+    ASSERT_GT(score, 0) << "the bot scored nothing in the daily level";
+    if (!ball->isDead()) ball->setPlayerDead(true);
     wait(2.5f);
     ASSERT_NE(shown("GameOverMenu"), nullptr);
+    ASSERT_EQ(DailyChallengeLevel::getCurrentSeed(), PlayFabManager::Instance->getCachedSeed());
 
     click("LeaderboardButton");
     wait(0.1f);
     ASSERT_NE(view(), nullptr) << "the tournament board opened";
     EXPECT_EQ(shown("PlayFabError"), nullptr);
-    ASSERT_TRUE(waitFor([&] { return rowTexts(1).size() == 2; })) << "today's rows";
-    EXPECT_EQ(rowTexts(1), (std::vector<std::string>{"<color=red>R</color>", "Bea"})) << "markup shows as typed";
+    const std::string me = PlayFabManager::Instance->playerName;
+    ASSERT_TRUE(waitFor([&] { return rowTexts(1).size() == 3; })) << "today's rows";
+    std::vector<std::string> names = {"<color=red>R</color>", "Bea"};
+    names.insert(score >= 40 ? names.begin() + 1 : names.end(), me);
+    EXPECT_EQ(rowTexts(1), names) << "markup shows as typed; the player's own row by its best";
     for (const auto& span : engine::ui::parseRichText(
-             engine.find("EntryList")->transform().child(0)->child(1)->gameObject().getComponent<engine::ui::Label>()->text,
+             engine.find("LeaderboardRows")->transform().child(0)->child(1)->gameObject().getComponent<engine::ui::Label>()->text,
              28.0f, false))
         EXPECT_FALSE(span.hasColor) << "a name never colours its row";
-    EXPECT_EQ(rowTexts(2), (std::vector<std::string>{"300", "40"}));
-    EXPECT_EQ(rowTexts(3), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(rowTexts(3), (std::vector<std::string>{"1", "2", "3"}));
+    // The run's score reached the server: a second device sees it.
+    {
+        auto [otherId, otherTicket] = server->login("second-device-0001");
+        const auto board = server->board(otherTicket, 100);
+        bool found = false;
+        for (const auto& row : board.data().at("Leaderboard"))
+            found = found || (row.value("PlayFabId", "") == PlayFabManager::Instance->mPlayfabID &&
+                              row.at("StatValue").get<int>() == score);
+        EXPECT_TRUE(found) << "score " << score << " is on today's board";
+    }
     EXPECT_EQ(label("TournamentID"), LeaderboardViewManager::tournamentDate(std::time(nullptr)));
     wait(1.0f); // slid in
     EXPECT_NEAR(view()->canvasPanel->anchoredPosition().y, 0.0f, 0.5f);
