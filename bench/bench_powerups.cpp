@@ -151,7 +151,7 @@ void BM_ClassicRunWithBot(benchmark::State& state) {
         state.PauseTiming();
         auto g = std::make_unique<Game>(seed);
         bool over = false;
-        Player::Died.push_back([&] { over = true; });
+        Player::Died.attach([&] { over = true; });
         BotPlayer bot;
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();

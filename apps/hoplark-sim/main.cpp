@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     bootGame(engine, options);
 
     bool runOver = false;
-    Player::Died.push_back([&] { runOver = true; });
+    Player::Died.attach([&] { runOver = true; });
 
     engine::InputSnapshot snapshot;
     snapshot.screenSize = {540.0f, 960.0f};

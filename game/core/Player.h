@@ -7,6 +7,7 @@
 #include "engine/components/Physics2D.h"
 #include "engine/components/Rendering.h"
 #include "engine/core/Component.h"
+#include "game/core/CallbackList.h"
 #include "game/core/GameEvents.h"
 
 class CirclePath;
@@ -19,8 +20,8 @@ public:
     enum class MedalType { NONE = 0, BRONZE = 1, SILVER = 2, GOLD = 3 };
 
     // Process-wide state -----------------------------------------------------------------------------------
-    // Called when a run ends for good.
-    static inline std::vector<std::function<void()>> Died;
+    // Called once when a run ends for good; attach and detach at any time.
+    static inline CallbackList Died;
     static inline int playerHighScore = 0;
     static inline int playerHighScoreDailyTournament = 0;
     static inline bool blackHole = false;

@@ -64,7 +64,15 @@ bool Player::whiteSideMet(const Obstacle& o) const {
         engine::Vec2 s = pos + t.right() * (sideDistance * scale.x);
         return (ball - e).lengthSquared() > (s - e).lengthSquared();
     };
-    if (GameManager::playingDaily) return endAndSide(0.5f, 0.5f);
+    if (GameManager::playingDaily) {
+        // Half the drawn sprite's height along up and half its width along right (a tube's end is deadly).
+        engine::Vec2 half{0.5f, 0.5f};
+        if (o.sprite != nullptr && o.sprite->sprite != engine::kNoSprite) {
+            const engine::Vec2 bounds = engine().sprites().get(o.sprite->sprite).bounds;
+            half = {0.5f * bounds.x * o.sprite->size.x, 0.5f * bounds.y * o.sprite->size.y};
+        }
+        return endAndSide(half.y, half.x);
+    }
     if (o.currentType == Type::TUBE) return endAndSide(1.9f, 0.54f);
     if (jumpVel > 0.0f) return true;
     // Falling: only the half that faces the centre is safe.
@@ -209,7 +217,7 @@ void Player::OnPlayerDied(const PlayerDiedEvent& e) {
     }
     // The game-over screen takes it from here: its restart reloads the scene.
     if (e.choseSkull || !e.possibleRevival)
-        for (auto& callback : std::vector<std::function<void()>>(Died)) callback();
+        Died.invoke();
 }
 
 void Player::OnEarnedExtraLife(const EarnedExtraLife&) {

@@ -50,7 +50,8 @@ public:
 
     // The run's generator (nullptr before a daily run starts).
     DailyLevelGenerator* level() { return level_.get(); }
-    bool decideExtraPoints() const { return DailyLevelGenerator::decideExtraPoints(); }
+    // Whether a daily white circle not marked by the level gives extra points: never.
+    static bool decideExtraPoints() { return DailyLevelGenerator::decideExtraPoints(); }
     // Today's date as "month.day.year" (UTC).
     static std::string todayLabel();
     // The date seed of today (UTC).

@@ -10,6 +10,8 @@
 #include "game/core/Player.h"
 #include "game/core/SpriteManager.h"
 #include "game/core/View.h"
+#include "game/daily/DailyChallengeLevel.h"
+#include "game/obstacles/LinePaths.h"
 #include "game/obstacles/ObstacleManager.h"
 #include "game/obstacles/ObstacleShapes.h"
 #include "game/obstacles/PoolManager.h"
@@ -103,7 +105,7 @@ void Obstacle::spawn(const SpawnParam& p) {
     rotationalVelocity = daily ? p.angularVelocity.z : 0.0f;
     movementLength = p.movementLength;
     movementSpeed = p.movementSpeed;
-    // Line objects of the daily paths arrive later; the record's slot is kept for them.
+    if (p.lineObject != nullptr) p.lineObject->obstacle = &gameObject();
     tempAngle = 0.0f;
     timeUntilExpires = -1.0f;
     float spawnAngle = p.spawnAngle;
@@ -130,7 +132,7 @@ void Obstacle::spawn(const SpawnParam& p) {
         if (!daily) {
             if (score >= 10) extra = GameRandom::range(0, 99) >= 91;
         } else if (score >= 10 || p.forceWorthExtra) {
-            extra = p.forceWorthExtra;
+            extra = p.forceWorthExtra || DailyChallengeLevel::decideExtraPoints();
         }
         if (extra) {
             engine::GameObject* marker = PoolManager::take(PoolManager::extraPointCirclePool, p.pos);
@@ -225,7 +227,14 @@ void Obstacle::updateVisibility() {
     const engine::Transform& t = transform();
     const engine::Vec3 scale = t.lossyScale();
     float radius = std::max(scale.x, scale.y) * (currentType == Type::TUBE ? TubeObstacle::kHeight * 0.5f : 0.75f);
+    const bool wasVisible = isVisibleByCamera;
     isVisibleByCamera = isOnScreen(engine(), t.position().xy(), radius);
+    // A daily obstacle whose expiry countdown runs goes back to its pool as soon as it leaves the screen.
+    if (wasVisible && !isVisibleByCamera && GameManager::playingDaily && timeUntilExpires >= 0.0f) {
+        removeInnerCircle();
+        active = false;
+        gameObject().setActive(false);
+    }
 }
 
 void Obstacle::update() {
@@ -234,6 +243,7 @@ void Obstacle::update() {
     const float dt = t.deltaTime;
     const bool daily = GameManager::playingDaily;
     updateVisibility();
+    if (!active) return;
 
     // Motion.
     if (daily) {
@@ -350,6 +360,7 @@ void Obstacle::Explode(bool earnPoints) {
     findPeers();
     if (earnPoints && player) {
         int base = (extraPoints && !isSuperBlack) ? 5 : 1;
+        if (base == 5 && GameManager::playingDaily) player->addTinyBlast();
         int points = base * player->getScoreMultiplier();
         player->increaseScore(points);
         float fromPlayer = engine::distance(player->transform().position().xy(), pos.xy());

@@ -42,7 +42,7 @@ void CameraLogic::update() {
         cameraComp->orthographicSize = 16.0f;
         return;
     }
-    if (GameManager::playingDaily) return;  // the tournament camera follows the ring; not built yet
+    if (GameManager::playingDaily) return;  // the tournament camera runs after all per-frame work
     float dt = time().deltaTime;
     if (zoomOut) {
         zoomVel = std::max(0.0f, zoomVel - 0.00033f * 60.0f * dt);
@@ -72,6 +72,45 @@ void CameraLogic::update() {
     applyShake();
 }
 
+void CameraLogic::lateUpdate() {
+    if (cameraComp == nullptr || playerComp == nullptr || !GameManager::playingDaily || GameManager::inMainMenu()) return;
+    const float dt = time().deltaTime;
+    if (zoomOut) {
+        zoomVel = std::max(0.0f, zoomVel - 0.0005775f * 60.0f * dt);
+        targetOrtho -= adjust(zoomVel);
+    } else {
+        targetOrtho = 16.5f + (playerComp->jumpModifier - 15.0f) * 6.0f / 23.0f;
+    }
+    if (initialZoomIn) {
+        const float size = cameraComp->orthographicSize;
+        if (std::fabs(size - targetOrtho) < 0.1f) initialZoomIn = false;
+        cameraComp->orthographicSize = size + (targetOrtho - size) * 0.035f;
+    } else {
+        cameraComp->orthographicSize = targetOrtho;
+    }
+    const engine::Vec2 p = playerComp->transform().position().xy();
+    const engine::Vec3 v{p.x, p.y, -10.0f};
+    engine::Vec3 c = v - v * (9.0f / v.length());
+    const float cl = c.length();
+    if (cl < MIN_CAMERA_DISTANCE_TOURNAMENT && cl > 0.0f) {
+        // Pushed out to 27 with the depth back at -10: the sideways part takes the whole distance, so the
+        // camera stays 27 from the centre with its depth included.
+        c = c * (MIN_CAMERA_DISTANCE_TOURNAMENT / cl);
+        c.z = -10.0f;
+        const float side = std::sqrt(c.x * c.x + c.y * c.y);
+        const float want = std::sqrt(MIN_CAMERA_DISTANCE_TOURNAMENT * MIN_CAMERA_DISTANCE_TOURNAMENT - 100.0f);
+        if (side > 0.0f) c = {c.x * want / side, c.y * want / side, -10.0f};
+    }
+    transform().setPosition(c);
+    // A turn of playerAngle about -z: the player keeps its place on screen as it runs around the ring.
+    transform().setRotation(-playerComp->playerAngle);
+    mJumpVel += (playerComp->jumpVel - mJumpVel) * 0.1f;
+    cameraVel = 5.0f;
+    const engine::Vec2 right = transform().right();
+    transform().setPosition(c + engine::Vec3{right.x, right.y, 0.0f} * cameraVel);
+    applyShake();
+}
+
 void CameraLogic::applyShake() {
     if (mShake <= 0.0f) return;
     std::uniform_real_distribution<float> u(-mShake / 4.0f, mShake / 4.0f);
@@ -84,6 +123,11 @@ void CameraLogic::applyShake() {
 
 void CameraLogic::OnGameStarted(const GameStartedEvent&) {
     if (cameraComp == nullptr) cameraComp = getComponent<engine::Camera>();
+    if (GameManager::playingDaily && playerComp != nullptr) {
+        mJumpVel = 0.0f;
+        const engine::Vec2 p = playerComp->transform().position().xy();
+        transform().setPosition({p.x, p.y + 1.0f, -10.0f});
+    }
 }
 
 void CameraLogic::OnPlayerDied(const PlayerDiedEvent& e) {
@@ -92,6 +136,10 @@ void CameraLogic::OnPlayerDied(const PlayerDiedEvent& e) {
     mShake = 4.0f;
     mShakeSpeed = 0.925f;
     zoomOut = true;
+    if (GameManager::playingDaily && playerComp != nullptr) {
+        const float h = std::clamp(playerComp->jumpModifier, 15.0f, 35.0f);
+        zoomVel = 0.045f * (1.0f + (h - 15.0f) / 20.0f);
+    }
 }
 
 void CameraLogic::OnEarnedExtraLife(const EarnedExtraLife&) {

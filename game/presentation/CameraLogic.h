@@ -8,7 +8,7 @@
 class Player;
 
 // Frames the play: a fixed view behind the menu, a view that drifts toward the player and widens as it
-// leaps higher in classic runs, plus a decaying shake on impacts and a narrowing after a final death.
+// leaps higher in classic runs, a closer view that rides along the ring in the daily tournament, plus a decaying shake on impacts and a narrowing after a final death.
 class CameraLogic : public engine::Component {
 public:
     static constexpr float MIN_PLAYER_DISTANCE = 10.0f;
@@ -26,6 +26,9 @@ public:
     float targetOrtho = 18.0f;
     bool initialZoomIn = true;
     float inc = 0.035f;
+    float MIN_CAMERA_DISTANCE_TOURNAMENT = 27.0f;
+    float cameraVel = 5.0f;
+    float mJumpVel = 0.0f;
 
     float adjust(float zoom) const;
     float getZoom() const { return adjust(REGULAR_ZOOM); }
@@ -33,6 +36,8 @@ public:
 
     void start() override;
     void update() override;
+    // The daily tournament's camera, after all per-frame work: rides along the ring with the player.
+    void lateUpdate() override;
 
     void OnGameStarted(const GameEventType::GameStartedEvent&);
     void OnPlayerDied(const GameEventType::PlayerDiedEvent&);

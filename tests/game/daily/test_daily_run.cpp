@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/core/GameManager.h"
 #include "game/daily/DailyChallengeLevel.h"
+#include "game/obstacles/LinePaths.h"
+#include "game/obstacles/ObstacleShapes.h"
 #include "game/pickups/PickupManager.h"
+#include "game/services/Reports.h"
+#include "game/presentation/CameraLogic.h"
+#include "game/core/CallbackList.h"
 #include "tests/support/GameFixture.h"
 
 class DailyRun : public GameFixture {
@@ -42,4 +49,160 @@ TEST_F(DailyRun, ClassicRunKeepsTheDailyLevelOff) {
     boot(true);
     EXPECT_FALSE(engine->find("Main")->getComponent<DailyChallengeLevel>()->enabled());
     EXPECT_TRUE(engine->find("Main")->getComponent<ObstacleManager>()->enabled());
+}
+
+// The daily field emptied: no level spawning, no obstacles.
+class DailyPlay : public DailyRun {
+protected:
+    void SetUp() override {
+        bootDaily(17202612);
+        level().setEnabled(false);
+        for (engine::GameObject* o : PoolManager::obstaclePool->all()) o->setActive(false);
+        step(1.0f / 60);
+    }
+    void ballAt(float distance, float v = 0.0f) {
+        Player& p = player();
+        p.playerAngle = 0.0f;
+        p.jumpModifier = distance - 2.25f;
+        p.jumpVel = v;
+        p.transform().setPosition({0.0f, distance, 0.0f});
+    }
+    Obstacle& spawnDaily(SpawnParam p) {
+        engine::GameObject* o = PoolManager::obstaclePool->tryGetNextObject({}, 0.0f, true);
+        EXPECT_NE(o, nullptr);
+        Obstacle& ob = *o->getComponent<Obstacle>();
+        ob.spawn(p);
+        ob.tempScale = ob.actualScale;  // grown at the next frame
+        step(1.0f / 60);
+        return ob;
+    }
+    long long smallBlasts() {
+        auto counts = engine->eventCounts();
+        auto it = counts.find("GameEventType::SmallBlastEvent");
+        return it == counts.end() ? 0 : it->second;
+    }
+    SpawnParam at(float distance, SpawnParam::ObstacleType type, bool black, float scale) {
+        SpawnParam p;
+        p.type = type;
+        p.superBlack = black;
+        p.distance = distance;
+        p.spawnAngle = 0.0f;
+        p.pos = {0.0f, distance, 0.0f};
+        p.scale = {scale, scale, 1.0f};
+        return p;
+    }
+};
+
+TEST_F(DailyPlay, ATubesOuterEndIsDeadlyAndItsInnerEndIsWhite) {
+    struct Case {
+        const char* name;
+        float ball;  // distance of the ball from the centre; the tube (scale 2, 7.6 long) stands at 24
+        bool dies;
+    };
+    for (const Case& c : {Case{"outer end", 27.4f, true}, Case{"inner end", 20.6f, false}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Obstacle& tube = spawnDaily(at(24.0f, SpawnParam::ObstacleType::TUBE, true, 2.0f));
+        tube.timeSincePlayerContact = 1.0f;
+        ballAt(c.ball, -0.1f);
+        player().onTriggerEnter(*tube.currentShape()->collider());
+        for (int i = 0; i < 4; ++i) step(1.0f / 60);
+        EXPECT_EQ(player().isDead(), c.dies);
+        EXPECT_EQ(tube.gameObject().activeSelf(), c.dies) << "smashed when struck on its white end";
+    }
+}
+
+TEST_F(DailyPlay, SmashedExtraPointsObstacleGivesASmallBlastAndGoesBackToThePool) {
+    SpawnParam p = at(24.0f, SpawnParam::ObstacleType::CIRCLE, false, 2.0f);
+    p.forceWorthExtra = true;
+    Obstacle& o = spawnDaily(p);
+    ASSERT_TRUE(o.extraPoints);
+    ballAt(30.0f);
+    const int blasts = smallBlasts();
+    o.Explode(true);
+    EXPECT_EQ(smallBlasts(), blasts + 1);
+    EXPECT_FALSE(o.gameObject().activeSelf());
+    // A plain white one gives no blast.
+    Obstacle& plain = spawnDaily(at(24.0f, SpawnParam::ObstacleType::CIRCLE, false, 2.0f));
+    EXPECT_FALSE(plain.extraPoints) << "the level decides no extra points of its own";
+    plain.Explode(true);
+    EXPECT_EQ(smallBlasts(), blasts + 1);
+}
+
+TEST_F(DailyPlay, MovingObstacleKeepsItsTrackLineUntilItGoes) {
+    SpawnParam p = at(24.0f, SpawnParam::ObstacleType::CIRCLE, false, 2.0f);
+    p.movementLength = {0.0f, 4.0f};
+    p.movementSpeed = {0.0f, 0.03f};
+    engine::GameObject* line = PoolManager::take(PoolManager::linePool, {}, 0.0f, true);
+    ASSERT_NE(line, nullptr) << "the scene has a line pool";
+    EXPECT_EQ(PoolManager::linePool->size(), 50);
+    p.lineObject = line->getComponent<LineObject>();
+    Obstacle& o = spawnDaily(p);
+    EXPECT_EQ(p.lineObject->obstacle, &o.gameObject());
+    o.Explode(true);
+    step(1.0f / 60);
+    EXPECT_FALSE(line->activeSelf()) << "the track goes with its obstacle";
+}
+
+TEST_F(DailyPlay, ExpiringObstacleThatLeavesTheScreenGoesBackAtOnce) {
+    Obstacle& o = spawnDaily(at(24.0f, SpawnParam::ObstacleType::CIRCLE, false, 2.0f));
+    step(1.0f / 60);
+    ASSERT_TRUE(o.isVisibleByCamera);
+    o.timeUntilExpires = 5.0f;  // the countdown runs
+    o.transform().setPosition({0.0f, -400.0f, 0.0f});
+    step(1.0f / 60);
+    EXPECT_FALSE(o.gameObject().activeSelf());
+    // Without a running countdown an obstacle off screen stays until it fades out as usual.
+    Obstacle& kept = spawnDaily(at(24.0f, SpawnParam::ObstacleType::CIRCLE, false, 2.0f));
+    step(1.0f / 60);
+    kept.transform().setPosition({0.0f, -40.0f, 0.0f});
+    step(1.0f / 60);
+    EXPECT_TRUE(kept.gameObject().activeSelf());
+}
+
+TEST_F(DailyRun, TheTournamentCameraRidesAlongTheRingNeverCloserThan27) {
+    bootDaily(17202612);
+    engine::GameObject* cam = engine->find("Main Camera");
+    const auto* camera = cam->getComponent<engine::Camera>();
+    float firstSize = camera->orthographicSize;
+    for (int i = 0; i < 240 && !player().isDead(); ++i) {
+        step(1.0f / 60, (i / 15) % 2 == 0);
+        const engine::Vec3 c = cam->transform().position();
+        // A shake displaces the camera by up to a quarter of its amplitude on each axis.
+        const auto* logic = cam->getComponent<CameraLogic>();
+        const float shaken = logic->mShake > 0.0f ? 0.25f * 1.7321f * logic->mShake / logic->mShakeSpeed : 0.0f;
+        ASSERT_GE(c.length(), 27.0f - 1e-3f - shaken) << "frame " << i;
+        ASSERT_NEAR(cam->transform().rotation(), -player().playerAngle, 1e-3f);
+    }
+    EXPECT_LT(camera->orthographicSize, firstSize) << "zoomed in from the start size";
+    EXPECT_LT(camera->orthographicSize, 40.0f);
+}
+
+TEST_F(DailyRun, AFinishedRunReportsTheSeedItPlayed) {
+    Reports::reset();
+    bootDaily(520271);
+    player().setPlayerDead(true);
+    for (int i = 0; i < 240; ++i) step(1.0f / 60);
+    const auto& calls = Reports::recorder().calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "ReportScoreForDaily(" + std::to_string(player().getScore()) + ",520271)"),
+              calls.end());
+}
+
+TEST(PlayerDiedCallbacks, DetachedCallbacksAreNotCalledEvenFromInsideTheList) {
+    CallbackList list;
+    std::vector<int> calls;
+    CallbackList::Id second = 0;
+    list.attach([&] {
+        calls.push_back(1);
+        list.detach(second);  // the next one is gone before its turn
+    });
+    second = list.attach([&] { calls.push_back(2); });
+    CallbackList::Id third = list.attach([&] { calls.push_back(3); });
+    list.invoke();
+    EXPECT_EQ(calls, (std::vector<int>{1, 3}));
+    list.detach(third);
+    list.detach(third);  // twice: ignored
+    calls.clear();
+    list.invoke();
+    EXPECT_EQ(calls, (std::vector<int>{1}));
 }
