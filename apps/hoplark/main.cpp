@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     bool autoplay = false;
     std::string lang;
     std::string storePage = SharingServices::DEFAULT_STORE_PAGE;
+    std::string shareLink = SharingServices::DEFAULT_SHORT_LINK;
     std::string picturesDir;
     hoplark::backend::BackendSettings backendSettings;
     backendSettings.connectTimeout = std::chrono::milliseconds(3000);
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
                    "Play in this language instead of the system's: en-US, fr, de, it, ja, ko, pt-BR, ru-RU, es, "
                    "zh-CHS, zh-CHT (or any locale name such as pt_PT; unsupported ones play in English)");
     app.add_option("--store-page", storePage, "The game's store page, opened by the rate buttons")
+        ->capture_default_str();
+    app.add_option("--share-link", shareLink, "The short link that ends a shared score's text (\"/hoplark\" is added)")
         ->capture_default_str();
     app.add_option("--pictures-dir", picturesDir,
                    "Folder for shared screenshots (default: the pictures folder, as xdg-user-dir PICTURES)");
@@ -169,6 +172,8 @@ int main(int argc, char** argv) {
     SharingServices::sheet = &shareSheet;
     SharingServices::urls = &urlOpener;
     SharingServices::storePage = storePage;
+    while (!shareLink.empty() && shareLink.back() == '/') shareLink.pop_back();
+    SharingServices::shortLink = shareLink;
 
     // The tournament client: calls go out on the library's worker thread, replies come back through the
     // engine's dispatcher at the start of a frame. Declared after the engine, so it goes first.

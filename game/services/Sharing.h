@@ -56,8 +56,9 @@ public:
     static inline ShareSheet* sheet = nullptr;
     static inline UrlOpener* urls = nullptr;
 
-    static constexpr const char* DEFAULT_STORE_PAGE = "https://hoplark.app/";
-    static constexpr const char* DEFAULT_SHORT_LINK = "https://hoplark.app";
+    // Stand-ins until the game has its own pages; both are settings (--store-page, --share-link).
+    static constexpr const char* DEFAULT_STORE_PAGE = "https://hoplark.example/store";
+    static constexpr const char* DEFAULT_SHORT_LINK = "https://hoplark.example";
     // The game's page in the store, opened by the rate buttons.
     static inline std::string storePage = DEFAULT_STORE_PAGE;
     // The short link that ends the share text (its path "/hoplark" is added).

@@ -12,6 +12,7 @@
 #include "game/core/SpriteManager.h"
 #include "game/core/TimeControl.h"
 #include "game/services/GameServices.h"
+#include "game/services/Sharing.h"
 #include "game/ui/DialogAnimation.h"
 #include "game/ui/LocalizationManager.h"
 
@@ -165,6 +166,8 @@ void SettingsMenuLogic::OnSettingsButtonPressed() {
     if (VersionText != nullptr) VersionText->text = LocalizationManager::Version + " " + HOPLARK_VERSION;
     refreshIcons();
 }
+
+void SettingsMenuLogic::OnRatePressed() { SharingServices::openStorePage(); }
 
 void SettingsMenuLogic::OnExitPressed() {
     triggerEvent(SettingsMenuClosed{});

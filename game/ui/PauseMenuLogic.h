@@ -54,6 +54,8 @@ class SettingsMenuLogic : public engine::Component {
 
     void OnSettingsButtonPressed();
     void OnExitPressed();
+    // Opens the game's store page.
+    void OnRatePressed();
     void setSignedIn(bool signedIn);
     bool isOpen() const;
 

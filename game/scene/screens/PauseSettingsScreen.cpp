@@ -68,6 +68,7 @@ void buildPauseAndSettings(Engine& e, ui::Canvas& canvas) {
         row("LeaderboardButton", "Leaderboards", "LeaderboardIcon", "leaderboardIcon_android", -630.0f);
     ui::Button& achievements =
         row("AchievementButton", "Achievements", "AchievementIcon", "achievementIcon_android", -820.0f);
+    ui::Button& rate = row("RateButton", "RateGame", "RateIcon", "filledStar", -1010.0f);
     GameObject& loading = ui::createElement(e, "LoadingIcons", f).gameObject();
     rt(loading).stretch();
     place(rt(spinner(e, "LeaderboardSpinner", loading.transform(), 70.0f)), ui::Anchor::Top, 330.0f, -710.0f,
@@ -89,6 +90,7 @@ void buildPauseAndSettings(Engine& e, ui::Canvas& canvas) {
     settingsLogic.achievementButton = &achievements;
     settingsLogic.loadingIcons = &loading;
     onClick<SettingsMenuLogic>(close, settingsRoot, [](SettingsMenuLogic& s) { s.OnExitPressed(); });
+    onClick<SettingsMenuLogic>(rate, settingsRoot, [](SettingsMenuLogic& s) { s.OnRatePressed(); });
     onClick<SettingsMenuLogic>(settings, settingsRoot,
                                [](SettingsMenuLogic& s) { s.OnSettingsButtonPressed(); });
     // The panel's switches are the menu's; the menu object is found when they are used.

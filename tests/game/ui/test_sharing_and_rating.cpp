@@ -10,6 +10,7 @@
 #include "game/services/CloudVariables.h"
 #include "game/ui/GameOverMenuLogic.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/PauseMenuLogic.h"
 #include "game/ui/RateGameManager.h"
 #include "game/ui/SharingManager.h"
 #include "tests/support/FakeSharing.h"
@@ -253,6 +254,17 @@ TEST_F(SharingAndRating, EachAnswerIsKeptAndDecidesWhetherTheQuestionReturns) {
             EXPECT_EQ(shown("RateGameDialog"), c.askLater && hours > 24.0f) << hours << " hours on";
         }
     }
+}
+
+TEST_F(SharingAndRating, TheSettingsRateButtonOpensTheStorePageSetting) {
+    install();
+    SharingServices::storePage = "https://store.example/app/hoplark";
+    boot(false);
+    engine->findObjectOfType<SettingsMenuLogic>(true)->OnSettingsButtonPressed();
+    run(0.5f, kFrame);
+    click("RateButton");
+    ASSERT_EQ(urls.opened.size(), 1u);
+    EXPECT_EQ(urls.opened[0], "https://store.example/app/hoplark");
 }
 
 }  // namespace
