@@ -22,6 +22,7 @@
 #include "platform/desktop/backend/GameTournamentBackend.h"
 #include "platform/desktop/backend/HttpBackendClient.h"
 #include "platform/desktop/Paths.h"
+#include "platform/audio/OpenAlAudio.h"
 #include "platform/sdl/DesktopSharing.h"
 #include "platform/sdl/Locale.h"
 #include "platform/sdl/SdlTextMeasurer.h"
@@ -162,7 +163,16 @@ int main(int argc, char** argv) {
     // the built-in secrets stay in use.
     EncryptedPrefs::configureFromEnvironment();
 
+    // Sound, when the machine has a device; without one the game plays silently (said only with -v).
+    std::string audioProblem;
+    std::unique_ptr<platform::audio::OpenAlAudio> audio = platform::audio::OpenAlAudio::openDevice(&audioProblem);
+    if (audio)
+        engine::log::debug("Audio", "Playing sound on {}", audio->deviceName());
+    else
+        engine::log::debug("Audio", "No sound: {}", audioProblem);
+
     engine::Engine engine;
+    if (audio) engine.setAudio(audio.get());
 
     // Sharing saves screenshots to the pictures folder and copies the text; "rate" opens the store page.
     platform::sdl::SdlScreenCapture screenCapture(engine.dispatcher());

@@ -97,14 +97,21 @@ void Engine::destroy(GameObject& object) {
     object.destroyed_ = true;
     pendingDestroy_.push_back(&object);
     for (Transform* child : object.transform().children()) destroy(child->gameObject());
-    if (!inFrame_) flushDestroys();
+    flushDestroysOutsideFrame();
 }
 
 void Engine::destroy(Component& component) {
     if (component.destroyed_) return;
     pendingComponentDestroy_.push_back(&component);
     component.destroyed_ = true;
-    if (!inFrame_) flushDestroys();
+    flushDestroysOutsideFrame();
+}
+
+// Outside a frame a destroy happens at once, except while objects are being built or woken: a component
+// that destroys its own object in awake() (a copy of an app-long object in a reloaded scene) must not pull
+// the object away from the wake that is still using it.
+void Engine::flushDestroysOutsideFrame() {
+    if (!inFrame_ && buildDepth_ == 0 && wakeDepth_ == 0) flushDestroys();
 }
 
 void Engine::dontDestroyOnLoad(GameObject& object) {
@@ -116,22 +123,28 @@ void Engine::dontDestroyOnLoad(GameObject& object) {
 Engine::BuildScope::BuildScope(Engine& e) : engine_(e) { ++engine_.buildDepth_; }
 
 Engine::BuildScope::~BuildScope() {
-    if (--engine_.buildDepth_ == 0) engine_.flushPendingWakes();
+    if (--engine_.buildDepth_ == 0) {
+        engine_.flushPendingWakes();
+        engine_.flushDestroysOutsideFrame();
+    }
 }
 
 void Engine::flushPendingWakes() {
     // Wakes may add components, which queue again: drain until quiet.
+    ++wakeDepth_;
     while (!pendingWakes_.empty()) {
         std::vector<Component*> batch;
         batch.swap(pendingWakes_);
         for (Component* c : batch) wakeComponent(*c);
     }
+    --wakeDepth_;
 }
 
 void Engine::wakeComponent(Component& c) {
     if (c.destroyed_ || !c.object_->activeInHierarchy()) return;
     Engine* previous = g_current;
     g_current = this;
+    ++wakeDepth_;
     if (!c.awoken_) {
         c.awoken_ = true;
         c.wakeOrder_ = nextWakeOrder_++;
@@ -143,7 +156,9 @@ void Engine::wakeComponent(Component& c) {
         c.enabledState_ = true;
         c.onEnable();
     }
+    --wakeDepth_;
     g_current = previous;
+    flushDestroysOutsideFrame();
 }
 
 // Scenes -----------------------------------------------------------------------------------------------------

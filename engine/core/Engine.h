@@ -23,6 +23,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Dispatcher.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -120,6 +121,9 @@ public:
     EventBus& bus() { return *bus_; }
     Prefs& prefs() { return *prefs_; }
     void setPrefs(std::unique_ptr<Prefs> prefs) { prefs_ = std::move(prefs); }
+    // The audio output (a silent one unless the platform sets its own, which must outlive the engine).
+    AudioSystem& audio() { return audio_ != nullptr ? *audio_ : silentAudio_; }
+    void setAudio(AudioSystem* audio) { audio_ = audio; }
     Dispatcher& dispatcher() { return dispatcher_; }
     SpriteCatalogue& sprites() { return sprites_; }
     const SpriteCatalogue& sprites() const { return sprites_; }
@@ -173,6 +177,7 @@ private:
     void runFixedSteps();
     void resumeRoutines();
     void flushDestroys();
+    void flushDestroysOutsideFrame();
     void performSceneLoad(const std::string& name, bool additive);
     void freshBus();
     struct HookEntry {
@@ -191,6 +196,8 @@ private:
     Input input_;
     std::unique_ptr<EventBus> bus_;
     std::unique_ptr<Prefs> prefs_;
+    SilentAudioSystem silentAudio_;
+    AudioSystem* audio_ = nullptr;
     Dispatcher dispatcher_;
     SpriteCatalogue sprites_;
     std::unique_ptr<PhysicsBridge> physicsBridge_;
@@ -211,6 +218,7 @@ private:
     std::vector<Startable> startable_;
     std::uint64_t nextWakeOrder_ = 1;
     int buildDepth_ = 0;
+    int wakeDepth_ = 0;  // inside awake()/onEnable() calls
     std::uint64_t nextSerial_ = 1;
     bool inFrame_ = false;
     float fixedAccumulator_ = 0.0f;

@@ -38,6 +38,7 @@
 #include "game/services/CloudSaveManager.h"
 #include "game/services/CloudVariables.h"
 #include "game/tutorial/TutorialManager.h"
+#include "game/services/AudioManager.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
@@ -400,6 +401,8 @@ void buildMyScene(Engine& e) {
 
     CloudSaveManager::ensureCreated(e);
     PlayFabManager::ensureCreated(e);
+    // The audio lives for the whole app; a reload's copy hands the new bus to it and goes.
+    e.createObject("AudioObject").addComponent<AudioManager>();
 
     GameObject& sprites = e.createObject("SpriteManager");
     sprites.addComponent<SpriteManager>().assignFrom(e.sprites());
@@ -466,6 +469,7 @@ void bootGame(Engine& engine, const GameOptions& options) {
     Player::resetStatics();
     Obstacle::resetStatics();
     CloudSaveManager::resetStatics();
+    AudioManager::resetStatics();
     PoolManager::releaseAll();
     Spike::spikesInScene = 0;
     GameRandom::seed(options.classicSeed != 0 ? options.classicSeed

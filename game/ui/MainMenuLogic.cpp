@@ -305,9 +305,7 @@ void MainMenuLogic::setIcon(const char* objectName, bool on, bool sound) {
 
 void MainMenuLogic::SoundButtonClicked() {
     soundEnabled = !soundEnabled;
-    triggerEvent(AudioButtonClicked{soundEnabled, musicEnabled});
-    // Stored here as well as by the audio, so that the switch holds on a build without sound.
-    PrefsExt::SetBool(engine().prefs(), "sound", soundEnabled);
+    triggerEvent(AudioButtonClicked{soundEnabled, musicEnabled});  // the audio manager applies and stores it
     engine().prefs().save();
     setIcon("SoundIcon", soundEnabled, true);
 }
@@ -315,7 +313,6 @@ void MainMenuLogic::SoundButtonClicked() {
 void MainMenuLogic::MusicButtonClicked() {
     musicEnabled = !musicEnabled;
     triggerEvent(AudioButtonClicked{soundEnabled, musicEnabled});
-    PrefsExt::SetBool(engine().prefs(), "music", musicEnabled);
     engine().prefs().save();
     setIcon("MusicIcon", musicEnabled, false);
 }

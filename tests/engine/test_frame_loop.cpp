@@ -82,6 +82,46 @@ TEST(FrameLoop, DontDestroyOnLoadKeepsAnObjectAcrossReplacingLoads) {
     EXPECT_NE(e.find("scene-object"), nullptr);  // the new scene's copy
 }
 
+// The app-long pattern: the first copy survives reloads, each reload's copy removes itself in awake().
+struct OnlyOne : engine::Component {
+    static inline OnlyOne* survivor = nullptr;
+    void awake() override {
+        if (survivor != nullptr) {
+            engine().destroy(gameObject());
+            return;
+        }
+        survivor = this;
+        engine().dontDestroyOnLoad(gameObject());
+    }
+    void onDestroy() override {
+        if (survivor == this) survivor = nullptr;
+    }
+};
+
+TEST(FrameLoop, ACopyThatDestroysItselfInAwakeGoesAfterTheSceneIsBuilt) {
+    engine::Engine e;
+    e.registerScene("S", [](engine::Engine& en) {
+        en.createObject("before").addComponent<Recorder>("before");
+        auto& o = en.createObject("only");
+        o.addComponent<OnlyOne>();
+        o.addComponent<Recorder>("sibling");
+        en.createObject("after").addComponent<Recorder>("after");
+    });
+    e.loadScene("S");
+    OnlyOne* first = OnlyOne::survivor;
+    for (int i = 0; i < 2; ++i) {
+        g_calls.clear();
+        e.loadScene("S");  // outside a frame: destroys would otherwise happen at once
+        EXPECT_EQ(OnlyOne::survivor, first);
+        EXPECT_EQ(e.findObjectsOfType<OnlyOne>().size(), 1u);
+        // The rest of the scene woke as usual, the copy's sibling too before it went.
+        EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "after.awake"), g_calls.end());
+        EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "sibling.onDestroy"), g_calls.end());
+        e.step(0.02f);
+    }
+    OnlyOne::survivor = nullptr;
+}
+
 TEST(FrameLoop, ActivityPropagatesToChildrenAndComponents) {
     g_calls.clear();
     engine::Engine e;

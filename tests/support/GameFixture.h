@@ -21,6 +21,7 @@ protected:
     void bootDaily(int seed) { bootWith(false, seed); }
     void bootWith(bool startClassic, std::optional<int> dailySeed) {
         engine = std::make_unique<engine::Engine>();
+        if (audio != nullptr) engine->setAudio(audio);
         GameOptions options;
         options.startClassicRun = startClassic;
         options.startDailyRun = dailySeed.has_value();
@@ -47,6 +48,7 @@ protected:
     Obstacle& place(SpawnParam::ObstacleType type, bool black, engine::Vec2 at, float scale = 1.0f);
 
     LogCapture log;  // keeps the expected warnings (events nobody listens to) off the console
+    engine::AudioSystem* audio = nullptr;  // set before boot() to listen (else the engine's silent one)
     std::unique_ptr<engine::Engine> engine;
     engine::InputSnapshot snapshot;
 };
