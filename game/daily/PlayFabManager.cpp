@@ -55,12 +55,13 @@ void PlayFabManager::awake() {
         DailyTournament::install(&seam_);
     }
     AttemptLogin();
-    Player::Died.push_back([life = weakLife(), this] {
+    diedCallback_ = Player::Died.attach([life = weakLife(), this] {
         if (life->alive) OnPlayerDied();
     });
 }
 
 void PlayFabManager::onDestroy() {
+    Player::Died.detach(diedCallback_);
     if (Instance != this) return;
     Instance = nullptr;
     if (&Reports::daily() == this) Reports::installDaily(nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/core/CallbackList.h"
+
 // The game's client of the tournament backend: it logs in when the app starts (with the device's id), names
 // the player, keeps the daily seed across runs, posts a daily score only while the backend still hands out
 // the seed it was played with, and prepares the rows of the tournament leaderboards. One instance lives for
@@ -107,6 +109,7 @@ class PlayFabManager : public engine::Component, public DailyScoreReports {
 
     template <typename F> auto guarded(F f);
     LevelSeam seam_{*this};
+    CallbackList::Id diedCallback_ = 0;
     int rankThis_ = -1, scoreThis_ = -1, rankLast_ = -1, scoreLast_ = -1;
     bool loginInFlight_ = false;
 };
