@@ -255,12 +255,14 @@ void PlayFabManager::OnLeaderboard(const TournamentBackend::Board& board) {
     }
     const int best = CloudVariables::HighestDailyModeScore.get();
     bool inserted = mPlayfabID.empty();
-    const LeaderboardEntry own{playerName, best, true};
+    const LeaderboardEntry own{PlayerNames::clean(playerName), best, true};
     for (const TournamentBackend::Row& row : board.Leaderboard) {
         const bool mine = row.PlayFabId == mPlayfabID;
         if (current && mine) continue; // replaced by the local best
+        // Names are other players' text: control and invisible characters go and long ones are cut here,
+        // so that no screen showing these rows has to trust them.
         const std::string name =
-            PlayerNames::isBlank(row.DisplayName) ? guestName(row.PlayFabId) : row.DisplayName;
+            PlayerNames::clean(PlayerNames::isBlank(row.DisplayName) ? guestName(row.PlayFabId) : row.DisplayName);
         if (current && best > 0 && !inserted && row.StatValue <= best) {
             entriesCurrentTournament.push_back(own);
             entries.push_back(own);

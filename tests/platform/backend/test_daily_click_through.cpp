@@ -242,4 +242,55 @@ TEST_F(DailyClickThrough, MenuDailyDeathGameOverLeaderboardYesterdayClose) {
     EXPECT_NE(shown("GameOverMenu"), nullptr) << "the game-over screen is still there";
 }
 
+// The server goes away mid-session: the board shows its network error and dismissing it closes the view;
+// a game that never reached the server shows the game-over screen's own notice instead of the board.
+TEST_F(DailyClickThrough, OfflineTheBoardShowsItsErrorAndTheGamePlaysOn) {
+    for (const bool everReached : {true, false}) {
+        SCOPED_TRACE(everReached ? "server stopped mid-session" : "server never reached");
+        if (!everReached) {
+            server->stop();
+            http.reset();
+            hoplark::backend::BackendSettings settings;
+            settings.serverAddress = "http://127.0.0.1:1"; // nothing listens there
+            http = std::make_unique<hoplark::backend::HttpBackendClient>(settings, engine.dispatcher());
+            backend = std::make_unique<hoplark::backend::GameTournamentBackend>(*http);
+            PlayFabManager::configure({backend.get(), "click-through-device-0002", "hoplark"});
+        }
+        GameOptions options;
+        options.classicSeed = 1;
+        options.startDailyRun = true; // as "hoplark --mode daily"
+        bootGame(engine, options);
+        step();
+        ASSERT_TRUE(waitFor([&] {
+            return everReached ? PlayFabManager::Instance->isLoggedIn() && PlayFabManager::Instance->getCachedSeed() > 0
+                               : log.contains("Error: ");
+        }));
+        if (everReached) server->stop();
+        ASSERT_TRUE(GameManager::playingDaily);
+        Player* ball = engine.find("Player")->getComponent<Player>();
+        wait(1.0f);
+        ball->setPlayerDead(true);
+        wait(2.5f);
+        ASSERT_NE(shown("GameOverMenu"), nullptr);
+        click("LeaderboardButton");
+        if (everReached) {
+            ASSERT_TRUE(waitFor([&] { return shown("NetworkError") != nullptr; })) << "the board's network error";
+            wait(0.5f);
+            click("OkButton");
+            ASSERT_TRUE(waitFor([&] { return view() == nullptr; }, 3.0f)) << "dismissing it closes the view";
+        } else {
+            wait(0.5f);
+            EXPECT_EQ(view(), nullptr);
+            EXPECT_NE(shown("PlayFabError"), nullptr);
+            click("OkButton");
+        }
+        // Nothing is frozen: the restart button still starts the next daily run.
+        wait(1.0f);
+        clickAndReload("RestartButton");
+        EXPECT_TRUE(GameManager::playingDaily);
+        EXPECT_FALSE(GameManager::inMainMenu());
+        engine.shutdown();
+    }
+}
+
 } // namespace
