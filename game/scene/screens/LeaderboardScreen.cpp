@@ -132,7 +132,7 @@ void buildLeaderboardView(Engine& e) {
     ui::RectTransform& list = ui::createElement(e, "LeaderboardRows", window.transform());
     list.anchor(ui::Anchor::Top).withPivot({0.5f, 1.0f}).at(0.0f, 0.0f).size(kWidth, LeaderboardViewManager::VIEW_HEIGHT);
     GameObject& spin = spinner(e, "LoadIcon", window.transform(), 60.0f);
-    ui::Label& none = text(e, "NoScoresFound", window.transform(), "No scores yet. Be the first!", 28.0f, kSoft);
+    ui::Label& none = text(e, "NoScoresFound", window.transform(), "No scores yet", 28.0f, kSoft);
     place(rt(none), ui::Anchor::Center, 0.0f, 0.0f, 460.0f, 44.0f);
     none.gameObject().setActive(false);
 
