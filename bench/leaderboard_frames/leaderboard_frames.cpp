@@ -95,6 +95,7 @@ class CannedBackend : public TournamentBackend {
 struct Phase {
     const char* name;
     std::vector<double> ms;
+    double maxWork = 0.0; // the slowest frame's share spent in the game (step and render-frame build)
     double max() const { return ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()); }
     double percentile(double p) const {
         if (ms.empty()) return 0.0;
@@ -162,10 +163,14 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         engine.step(kDt, snapshot);
         engine::buildRenderFrame(engine, frame);
+        const auto work = std::chrono::steady_clock::now();
         window->draw(frame, engine.sprites());
         window->present();
         const auto t1 = std::chrono::steady_clock::now();
-        if (phase != nullptr) phase->ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (phase != nullptr) {
+            phase->ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            phase->maxWork = std::max(phase->maxWork, std::chrono::duration<double, std::milli>(work - t0).count());
+        }
     };
     for (int i = 0; i < 60; ++i) oneFrame(nullptr);
     if (engine::GameObject* p = engine.find("Player")) p->getComponent<Player>()->setPlayerDead(true);
@@ -196,10 +201,10 @@ int main(int argc, char** argv) {
     if (trace)
         for (std::size_t i = 0; i < opening.ms.size(); ++i) std::printf("opening frame %zu: %.2f ms\n", i, opening.ms[i]);
     std::printf("renderer %s, %dx%d, rows listed %d\n", window->rendererName().c_str(), width, height, rows);
-    std::printf("%-40s %8s %8s %8s %8s\n", "phase", "mean ms", "p99 ms", "max ms", "max/base");
+    std::printf("%-40s %8s %8s %8s %8s %10s\n", "phase", "mean ms", "p99 ms", "max ms", "max/base", "max game ms");
     for (const Phase* p : {&baseline, &opening, &scrolling})
-        std::printf("%-40s %8.2f %8.2f %8.2f %8.2f\n", p->name, p->mean(), p->percentile(0.99), p->max(),
-                    baseline.max() > 0 ? p->max() / baseline.max() : 0.0);
+        std::printf("%-40s %8.2f %8.2f %8.2f %8.2f %10.2f\n", p->name, p->mean(), p->percentile(0.99), p->max(),
+                    baseline.max() > 0 ? p->max() / baseline.max() : 0.0, p->maxWork);
     engine.shutdown();
     PlayFabManager::configure({});
     engine::ui::installTextMeasurer(nullptr);
