@@ -25,6 +25,12 @@ struct Target {
     bool black;
     bool tube;
     bool pickup = false;
+    // Daily runs: the obstacle's deadly end lies along its up direction, half its drawn height out; its
+    // white side is what lies nearer its side point than that end (the player's daily white-side test).
+    bool daily = false;
+    bool allBlack = false;
+    engine::Vec2 up{0.0f, 1.0f};
+    float halfHeight = 0.5f, halfWidth = 0.5f;
 };
 
 // Outcome of one path: when it first meets something, and what.
@@ -33,7 +39,7 @@ struct Outcome {
     int kind = 0;  // 2 pickup, 1 white hit, -1 black hit, -2 landing, 0 nothing within the horizon
 };
 
-Outcome simulate(const Player& p, bool hold, const std::vector<Target>& targets, float horizon) {
+Outcome simulate(const Player& p, bool hold, const std::vector<Target>& targets, float horizon, float floor) {
     // Two frame-units per step: fine enough to see a contact coming, half the work.
     const float dt = 2.0f / 60.0f;
     const float R = 2.25f;
@@ -52,12 +58,12 @@ Outcome simulate(const Player& p, bool hold, const std::vector<Target>& targets,
     for (float t = dt; t <= horizon && count < kMaxSteps; t += dt) {
         vel = std::clamp(vel, -Player::MAX_PLAYER_VEL, Player::MAX_PLAYER_VEL);
         vel = hold ? vel + 2.0f * Player::ANGLE_ACCEL : vel * 0.7744f;
-        if (h < 0.0f) h = 0.0f;
+        if (h < floor) h = floor;
         float d = R + h;
         angle += 2.0f * p.thunderbolt * (R / d) * vel;
         h += 2.0f * jv;
         jv -= 2.0f * JumpPickup::NORMAL_GRAVITY;
-        if (h < 0.0f) {
+        if (h < floor) {
             landing = t;
             break;
         }
@@ -103,6 +109,11 @@ Outcome simulate(const Player& p, bool hold, const std::vector<Target>& targets,
                 }
                 // A black obstacle is safe from below while rising, or on its centre-facing half.
                 bool safe = !tg->tube && (st.jv > 0.0f || engine::dot(st.ball - at, at) < 0.0f);
+                if (tg->daily) {
+                    const engine::Vec2 e = at + tg->up * tg->halfHeight;
+                    const engine::Vec2 side = at + engine::Vec2{tg->up.y, -tg->up.x} * tg->halfWidth;
+                    safe = !tg->allBlack && (st.ball - e).lengthSquared() > (side - e).lengthSquared();
+                }
                 out.kind = (tg->black && !safe) ? -1 : 1;
                 return out;
             }
@@ -142,6 +153,9 @@ bool BotPlayer::decide(engine::Engine& engine) {
     if (frame - decidedFrame_ < 2) return last_;
     decidedFrame_ = frame;
     std::vector<Target> targets;
+    const bool daily = GameManager::playingDaily;
+    // Below the daily floor the ball dies as it does on the ring.
+    const float floor = daily ? 14.35f : 0.0f;
     if (PoolManager::obstaclePool) {
         targets.reserve(64);
         engine::Vec2 ball = p->transform().position().xy();
@@ -163,7 +177,26 @@ bool BotPlayer::decide(engine::Engine& engine) {
             float s = std::max(ob->actualScale, 0.1f);
             bool tube = ob->currentType == SpawnParam::ObstacleType::TUBE;
             engine::Vec2 v = ob->rb != nullptr && !ob->isGrowing ? ob->rb->velocity() : ob->velocity.xy();
-            targets.push_back({pos, v, tube ? s * 1.2f : s * 0.5f, ob->isSuperBlack, tube});
+            Target tg{pos, v, tube ? s * 1.2f : s * 0.5f, ob->isSuperBlack, tube};
+            if (daily) {
+                // The radial back-and-forth of a daily obstacle, as a velocity along its direction.
+                if (ob->movementLength.y > 0.0f && pos.lengthSquared() > 0.0f)
+                    v = v + pos.normalized() * (ob->movementLength.y * std::cos(ob->tempAngle) * ob->movementSpeed.y * 60.0f);
+                tg.vel = v;
+                tg.daily = true;
+                tg.allBlack = ob->allBlack;
+                tg.up = o->transform().up();
+                const engine::Vec3 scale = o->transform().lossyScale();
+                float hh = 0.5f * scale.y, hw = 0.5f * scale.x;
+                if (ob->sprite != nullptr && ob->sprite->sprite != engine::kNoSprite) {
+                    const engine::Vec2 b = engine.sprites().get(ob->sprite->sprite).bounds;
+                    hh *= b.y * ob->sprite->size.y;
+                    hw *= b.x * ob->sprite->size.x;
+                }
+                tg.halfHeight = hh;
+                tg.halfWidth = hw;
+            }
+            targets.push_back(tg);
         }
         if (PoolManager::pickupPool) {
             if (pickupPool_ != PoolManager::pickupPool.get()) {
@@ -182,8 +215,8 @@ bool BotPlayer::decide(engine::Engine& engine) {
             }
         }
     }
-    Outcome hold = simulate(*p, true, targets, lookAheadSeconds);
-    Outcome release = simulate(*p, false, targets, lookAheadSeconds);
+    Outcome hold = simulate(*p, true, targets, lookAheadSeconds, floor);
+    Outcome release = simulate(*p, false, targets, lookAheadSeconds, floor);
     float vh = value(hold), vr = value(release);
     if (std::fabs(vh - vr) < 1e-3f) return last_;
     last_ = vh > vr;
