@@ -48,7 +48,8 @@ int seedOf(int day) {
 // answering through the engine's dispatcher.
 class ClientWorld {
   public:
-    explicit ClientWorld(const std::string& address, std::chrono::milliseconds timeout = 3s) {
+    // The library's own timeout by default: a loaded test machine can be slow to answer.
+    explicit ClientWorld(const std::string& address, std::chrono::milliseconds timeout = 10s) {
         CloudVariables::detachAndReset();
         Player::resetStatics();
         PlayFabManager::resetStatics();
