@@ -96,8 +96,24 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
 
     HttpLimits limits;
     HttpHooks hooks;
-    asio::io_context ioc{std::max(1, limits.threads)};
+    // One I/O context per thread, each run by its own thread: a connection lives on one of them, so its
+    // handlers never meet a lock or another thread. The first also runs the acceptor and the timers of
+    // the server as a whole (`control`).
+    std::vector<std::unique_ptr<asio::io_context>> contexts = [this] {
+        std::vector<std::unique_ptr<asio::io_context>> all;
+        for (int i = 0; i < std::max(1, limits.threads); ++i)
+            all.push_back(std::make_unique<asio::io_context>(1));
+        return all;
+    }();
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards = [this] {
+        std::vector<asio::executor_work_guard<asio::io_context::executor_type>> all;
+        for (auto& c : contexts)
+            all.push_back(asio::make_work_guard(*c));
+        return all;
+    }();
+    asio::io_context& ioc = *contexts.front();
     asio::strand<asio::io_context::executor_type> control = asio::make_strand(ioc);
+    std::size_t nextContext = 0;
     tcp::acceptor acceptor{control};
     asio::steady_timer acceptRetry{control};
     asio::steady_timer drainTimer{control};
@@ -121,6 +137,13 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     void closeAll();
     void connectionClosed(Connection* connection, const std::string& key);
     void beginStop();
+    // Lets the I/O threads return once nothing is open any more.
+    void finish() {
+        if (open.load() == 0) {
+            for (auto& guard : guards)
+                guard.reset();
+        }
+    }
 };
 
 // One client connection. All of its work runs on its own strand, one request at a time, so pipelined
@@ -378,7 +401,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 void HttpServer::Impl::startAccept() {
     if (stopping.load() || !acceptor.is_open()) return;
-    acceptor.async_accept(asio::make_strand(ioc),
+    auto& context = *contexts[nextContext++ % contexts.size()];
+    acceptor.async_accept(context,
                           [self = shared_from_this()](ErrorCode ec, tcp::socket socket) {
                               self->onAccept(ec, std::move(socket));
                           });
@@ -500,7 +524,10 @@ void HttpServer::Impl::connectionClosed(Connection* connection, const std::strin
             perAddress.erase(found);
     }
     if (open.fetch_sub(1) == 1 && stopping.load()) {
-        asio::post(control, [self = shared_from_this()] { self->drainTimer.cancel(); });
+        asio::post(control, [self = shared_from_this()] {
+            self->drainTimer.cancel();
+            self->finish();
+        });
     }
 }
 
@@ -509,7 +536,7 @@ void HttpServer::Impl::beginStop() {
     acceptor.close(ignored);
     acceptRetry.cancel();
     closeIdle();
-    if (open.load() == 0) return;
+    if (open.load() == 0) return finish();
     drainTimer.expires_after(limits.drainTimeout);
     drainTimer.async_wait([self = shared_from_this()](ErrorCode ec) {
         if (!ec) self->closeAll();
@@ -523,6 +550,8 @@ HttpServer::~HttpServer() {
     stop();
     // Never served: run what stop() queued, so that nothing is left holding the state.
     if (!impl_->served.load()) impl_->ioc.poll();
+    for (auto& guard : impl_->guards)
+        guard.reset();
 }
 
 int HttpServer::bind(const std::string& host, int port) {
@@ -556,10 +585,10 @@ void HttpServer::serve() {
     auto impl = impl_;
     impl->served.store(true);
     asio::post(impl->control, [impl] { impl->startAccept(); });
-    auto run = [impl] {
+    auto run = [impl](asio::io_context& context) {
         while (true) {
             try {
-                impl->ioc.run();
+                context.run();
                 return;
             } catch (const std::exception& e) {
                 spdlog::error("unexpected failure in the HTTP layer: {}", e.what());
@@ -567,9 +596,9 @@ void HttpServer::serve() {
         }
     };
     std::vector<std::thread> threads;
-    for (int t = 1; t < impl->limits.threads; ++t)
-        threads.emplace_back(run);
-    run();
+    for (std::size_t t = 1; t < impl->contexts.size(); ++t)
+        threads.emplace_back([&run, &impl, t] { run(*impl->contexts[t]); });
+    run(*impl->contexts.front());
     for (auto& t : threads)
         t.join();
 }

@@ -410,6 +410,10 @@ void TournamentServer::reopenLogs() {
     impl_->accessLog->reopen();
 }
 
+void TournamentServer::flushLogs() {
+    impl_->accessLog->flush();
+}
+
 int TournamentServer::port() const {
     return impl_->boundPort;
 }

@@ -28,6 +28,8 @@ class TournamentServer {
     void stop();
     // Reopens the access log file (log rotation, SIGHUP).
     void reopenLogs();
+    // Waits until the access log has written every record queued so far.
+    void flushLogs();
 
     int port() const;
     std::string describeDatabase() const;

@@ -201,6 +201,7 @@ HttpReply TestServer::around(const std::string& ticket, int count,
 }
 
 std::vector<std::string> TestServer::accessLines() const {
+    if (server_) server_->flushLogs();
     std::lock_guard lock(access_->mutex);
     return access_->lines;
 }
