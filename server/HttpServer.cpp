@@ -164,9 +164,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
         waitForRequest();
     }
 
-    // Posted from other threads: drop the connection if it is between requests.
+    // Posted from other threads: drop the connection if it is between requests. A connection that has not
+    // sent its first request yet is a new client, not an idle one (its deadline applies as usual).
     void closeIfIdle() {
-        if (state_ == State::Idle) close();
+        if (state_ == State::Idle && (served_ > 0 || server_->stopping.load())) close();
     }
     // At the end of a drain: everything but a request being handled goes.
     void closeUnlessHandling() {

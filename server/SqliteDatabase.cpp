@@ -8,6 +8,7 @@
 // database file) run on a thread of their own, so a commit never waits for one.
 #include "server/Database.h"
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -30,6 +31,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 constexpr std::size_t kMaxBatch = 512;
 constexpr int kMaxAttempts = 5;
+constexpr std::int64_t kIdleWalBytes = 1 << 20;
 
 [[noreturn]] void fail(sqlite3* db, int code, const std::string& what) {
     const std::string message = what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
@@ -365,6 +367,7 @@ class SqliteDatabase final : public Database {
                 }
             }
             runBatch(batch);
+            batches_.fetch_add(1);
             // A log past its limit is checkpointed now rather than at the next round.
             std::error_code error;
             const auto walBytes = std::filesystem::file_size(path_ + "-wal", error);
@@ -374,6 +377,8 @@ class SqliteDatabase final : public Database {
 
     void checkpointLoop() {
         std::unique_lock lock(writeMutex_);
+        std::uint64_t round = 0;
+        std::uint64_t batchesBefore = 0;
         while (!stopping_) {
             checkpointDue_.wait_for(lock, std::chrono::milliseconds(250));
             if (stopping_) break;
@@ -383,9 +388,15 @@ class SqliteDatabase final : public Database {
                 checkpointConnection_->executeScript("PRAGMA wal_checkpoint(PASSIVE)");
                 // Readers that never all finish at once keep the log from starting over, so past its
                 // limit a checkpoint waits for them (and holds the writer back) and truncates the log.
+                // Once writes have (nearly) stopped for a second, the log is given back as well.
                 std::error_code error;
-                const auto walBytes = std::filesystem::file_size(path_ + "-wal", error);
-                if (!error && static_cast<std::int64_t>(walBytes) > walLimit_)
+                const auto walBytes = static_cast<std::int64_t>(std::filesystem::file_size(path_ + "-wal", error));
+                bool quiet = false;
+                if (++round % 4 == 0) {
+                    quiet = batches_.load() - batchesBefore <= 2;
+                    batchesBefore = batches_.load();
+                }
+                if (!error && (walBytes > walLimit_ || (quiet && walBytes > kIdleWalBytes)))
                     checkpointConnection_->executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
             } catch (...) {
                 // A busy or failing checkpoint is retried on the next round; commits are unaffected.
@@ -439,6 +450,7 @@ class SqliteDatabase final : public Database {
     std::string synchronous_;
     int maxReaders_;
     std::int64_t walLimit_;
+    std::atomic<std::uint64_t> batches_{0};
     std::unique_ptr<ProcessFileLock> fileLock_; // first member with connections: closed after them
 
     std::mutex poolMutex_;
