@@ -8,7 +8,8 @@
 
 namespace engine {
 
-enum class Key : std::uint8_t { Escape, Space, Q, Enter, Left, Right, Up, Down, Backspace, Count };
+// Pause: a controller's Start button (or the keyboard's P / Pause key).
+enum class Key : std::uint8_t { Escape, Space, Q, Enter, Left, Right, Up, Down, Backspace, Pause, Count };
 
 struct TouchPoint {
     std::int64_t id = 0;

@@ -31,6 +31,11 @@ void PauseButtonLogic::awake() {
     gameObject().setActive(false);
 }
 
+void PauseButtonLogic::update() {
+    if (!input().getKeyDown(engine::Key::Pause)) return;
+    if (auto* menu = engine().findObjectOfType<PauseMenuLogic>(true)) menu->OnPauseKeyPressed();
+}
+
 // Pause dialog ---------------------------------------------------------------------------------------------
 
 void PauseMenuLogic::awake() {
@@ -69,6 +74,11 @@ void PauseMenuLogic::OnBackButtonPressed() {
         return;
     }
     if (!isEnabled && playing()) OnPausedButtonPressed();
+}
+
+void PauseMenuLogic::OnPauseKeyPressed() {
+    if (isEnabled) OnBackButtonPressed();
+    else if (playing()) OnPausedButtonPressed();
 }
 
 void PauseMenuLogic::OnContinue() {

@@ -11,10 +11,11 @@ class Label;
 
 class Player;
 
-// Shows the in-game pause button only while a run is live.
+// Shows the in-game pause button only while a run is live; the pause key (a controller's Start) presses it.
 class PauseButtonLogic : public engine::Component {
   public:
     void awake() override;
+    void update() override;
 };
 
 // Freezes the game behind the pause dialog (pause button, back key, focus loss) and resumes it or quits to
@@ -26,6 +27,8 @@ class PauseMenuLogic : public engine::Component {
     Player* player = nullptr;
 
     void OnPausedButtonPressed();
+    // The pause key: pauses a run in play; while paused it answers as the back key does.
+    void OnPauseKeyPressed();
     void OnContinue();
     void OnQuit();
 

@@ -39,6 +39,10 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
             return failed(error, std::string("cannot open a window (no display?): ") + SDL_GetError() +
                                      "; screenshots can be taken offscreen");
         w->subsystems_ = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+        // Controllers are a bonus: without the subsystem the game plays on with mouse, keys and touch.
+        // Those already plugged in arrive as connection events like any plugged in later.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) w->subsystems_ |= SDL_INIT_GAMECONTROLLER;
+        else engine::log::debug(kTag, "no game controller support: {}", SDL_GetError());
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -64,6 +68,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
 }
 
 Window::~Window() {
+    input_.closeControllers();  // before their subsystem goes
     renderer_.reset();  // its textures belong to the SDL renderer
     if (sdl_) SDL_DestroyRenderer(sdl_);
     if (surface_) SDL_FreeSurface(surface_);

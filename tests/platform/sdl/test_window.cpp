@@ -183,6 +183,109 @@ TEST_F(InputTest, SpaceIsAFingerAndKeysMap) {
     EXPECT_EQ(frame().touches.size(), 1u);
 }
 
+// Controller events as SDL delivers them, for a controller with instance id `pad`.
+void padButton(InputMapper& m, SDL_JoystickID pad, Uint8 button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.which = pad;
+    e.cbutton.button = button;
+    m.handle(e);
+}
+void padAxis(InputMapper& m, SDL_JoystickID pad, Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.which = pad;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
+    m.handle(e);
+}
+
+TEST_F(InputTest, ControllerFaceButtonsAndTriggersAreOneFingerStartPausesBackIsTheBackKey) {
+    for (Uint8 b : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y}) {
+        padButton(mapper, 3, b, true);
+        auto s = frame();
+        ASSERT_EQ(s.touches.size(), 1u) << int(b);
+        EXPECT_EQ(s.touches[0].id, InputMapper::kControllerId);
+        EXPECT_EQ(s.touches[0].position, (Vec2{270, 480}));
+        padButton(mapper, 3, b, false);
+        EXPECT_TRUE(frame().touches.empty()) << int(b);
+    }
+    // Triggers press past a quarter and let go below an eighth; other axes and buttons are no finger.
+    padAxis(mapper, 3, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 6000);
+    padAxis(mapper, 3, SDL_CONTROLLER_AXIS_LEFTX, 32000);
+    padButton(mapper, 3, SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    EXPECT_TRUE(frame().touches.empty());
+    padAxis(mapper, 3, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 20000);
+    EXPECT_EQ(frame().touches.size(), 1u);
+    padAxis(mapper, 3, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 6000);
+    EXPECT_EQ(frame().touches.size(), 1u);
+    // A button and a trigger on two controllers held together, and the mouse: the pads are one finger.
+    padButton(mapper, 4, SDL_CONTROLLER_BUTTON_A, true);
+    padAxis(mapper, 3, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 30000);
+    mouse(true, 10, 10);
+    EXPECT_EQ(frame().touches.size(), 2u);
+    padAxis(mapper, 3, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    padAxis(mapper, 3, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
+    EXPECT_EQ(frame().touches.size(), 2u);  // pad 4 still holds A
+    padButton(mapper, 4, SDL_CONTROLLER_BUTTON_A, false);
+    mouse(false, 10, 10);
+    EXPECT_TRUE(frame().touches.empty());
+
+    padButton(mapper, 3, SDL_CONTROLLER_BUTTON_START, true);
+    padButton(mapper, 3, SDL_CONTROLLER_BUTTON_START, false);  // a tap within one frame still counts
+    auto s = frame();
+    EXPECT_TRUE(s.key(Key::Pause));
+    EXPECT_FALSE(s.key(Key::Escape));
+    padButton(mapper, 3, SDL_CONTROLLER_BUTTON_BACK, true);
+    s = frame();
+    EXPECT_TRUE(s.key(Key::Escape));
+    EXPECT_FALSE(s.key(Key::Pause));
+}
+
+TEST_F(InputTest, AControllerUnpluggedWhileHeldLetsGo) {
+    padButton(mapper, 5, SDL_CONTROLLER_BUTTON_A, true);
+    EXPECT_EQ(frame().touches.size(), 1u);
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERDEVICEREMOVED;
+    e.cdevice.which = 5;
+    mapper.handle(e);
+    EXPECT_TRUE(frame().touches.empty());
+    // Its button's release, arriving late, changes nothing; another controller plays on.
+    padButton(mapper, 5, SDL_CONTROLLER_BUTTON_A, false);
+    padButton(mapper, 6, SDL_CONTROLLER_BUTTON_B, true);
+    EXPECT_EQ(frame().touches.size(), 1u);
+}
+
+// A controller plugged in while the game runs, as SDL reports it (a virtual one, so no hardware is needed).
+TEST(ControllerHotPlug, AControllerPluggedInLaterPlaysAndUnpluggingItLetsGo) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    InputMapper mapper;
+    auto pump = [&] {
+        SDL_JoystickUpdate();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) mapper.handle(e);
+        engine::InputSnapshot s;
+        mapper.fill(s);
+        return s;
+    };
+    pump();
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    pump();
+    SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    ASSERT_NE(stick, nullptr) << "the mapper opened the new controller";
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1), 0) << SDL_GetError();
+    auto s = pump();
+    ASSERT_EQ(s.touches.size(), 1u);
+    EXPECT_EQ(s.touches[0].id, InputMapper::kControllerId);
+    EXPECT_EQ(pump().touches.size(), 1u);  // held
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0) << SDL_GetError();
+    EXPECT_TRUE(pump().touches.empty());
+    mapper.closeControllers();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+}
+
 TEST_F(InputTest, TouchesAreFingersUntilLifted) {
     finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
     finger(SDL_FINGERDOWN, 9, 0.1f, 0.9f);
