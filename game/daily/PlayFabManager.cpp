@@ -11,6 +11,7 @@
 #include "game/services/CloudVariables.h"
 #include "game/services/GameServices.h"
 
+#include <algorithm>
 #include <charconv>
 
 using namespace GameEventType;
@@ -83,11 +84,11 @@ void PlayFabManager::AttemptLogin() {
     TournamentBackend* backend = g_setup.backend;
     if (backend == nullptr || loginInFlight_) return;
     if (GameServices::current().isSignedIn()) {
-        // The platform account's authorisation code comes with the game services' sign-in; this build's
-        // services have none, so such an attempt stops here, as the design does for an empty code.
+        // The platform account's authorisation code would come with the game services' sign-in. This
+        // platform's services hand out none, and stopping here (as for an empty code) would keep a signed-in
+        // player out of the tournament for good: the device login below is used instead.
         engine::log::info(kTag, "Logging in with Google Play.");
         engine::log::info(kTag, "Auth code: ''");
-        return;
     }
     if (backend->IsClientLoggedIn()) return;
     engine::log::info(kTag, "Logging in with device ID...");
@@ -208,18 +209,29 @@ void PlayFabManager::OnSeedResult(const nlohmann::json& result) {
 }
 
 void PlayFabManager::ReportScoreForDaily(int score, int seed) {
-    if (seed <= 0 || score <= 0 || !isLoggedIn()) return;
-    pendingScore = score;
+    if (seed <= 0 || score <= 0) return;
+    // Held even while logged out: the login that the end of the run attempts (or the next one) asks for
+    // the seed, and the score is posted then if the tournament it was played in is still on. A score held
+    // from an earlier run of the same tournament is kept if it is the better one.
+    pendingScore = pendingScoreSeed == seed ? std::max(pendingScore, score) : score;
     pendingScoreSeed = seed;
     RequestSeedFromServer();
 }
 
 void PlayFabManager::PostHighScore(int playerScore) {
     if (playerScore <= 0 || !isLoggedIn()) return;
-    g_setup.backend->ExecuteCloudScript("postScoreToDailyLeaderboard", {{"score", playerScore}}, {},
-                                        guarded([](const TournamentBackend::Error& e) {
-                                            engine::log::warn(kTag, "Error: {}", e.report);
-                                        }));
+    const int seed = cachedSeed;
+    g_setup.backend->ExecuteCloudScript(
+        "postScoreToDailyLeaderboard", {{"score", playerScore}}, {},
+        guarded([this, playerScore, seed](const TournamentBackend::Error& e) {
+            engine::log::warn(kTag, "Error: {}", e.report);
+            // A refused score stays refused; one that did not get through waits for the next seed reply.
+            if (e.code == "InvalidScore" || e.code == "InvalidParams") return;
+            if (!pendingScoreSeed) {
+                pendingScore = playerScore;
+                pendingScoreSeed = seed;
+            }
+        }));
 }
 
 // Leaderboards ---------------------------------------------------------------------------------------------

@@ -46,6 +46,12 @@ int seedOf(int day) {
 
 // A game process with only its tournament client: an engine stepped frame by frame, the backend library
 // answering through the engine's dispatcher.
+int playfabErrors(const LogCapture& log) {
+    int n = 0;
+    for (const auto& l : log.lines) n += l.tag == "PLAYFAB" && l.message.rfind("Error: ", 0) == 0;
+    return n;
+}
+
 class ClientWorld {
   public:
     // The library's own timeout by default: a loaded test machine can be slow to answer.
@@ -332,11 +338,6 @@ class SilentServer {
     int port_ = 0;
 };
 
-int playfabErrors(const LogCapture& log) {
-    int n = 0;
-    for (const auto& l : log.lines) n += l.tag == "PLAYFAB" && l.message.rfind("Error: ", 0) == 0;
-    return n;
-}
 
 TEST(TournamentClientOffline, NoServerOrASilentOneLeavesTheCachedSeedAndOneLogLine) {
     SilentServer silent;
@@ -356,12 +357,35 @@ TEST(TournamentClientOffline, NoServerOrASilentOneLeavesTheCachedSeedAndOneLogLi
         EXPECT_EQ(playfabErrors(world.log), 1) << "one clear line";
         EXPECT_FALSE(client.isLoggedIn());
         EXPECT_EQ(client.getCachedSeed(), 4242);
-        client.ReportScoreForDaily(90, 4242); // not logged in: nothing is held or sent
-        EXPECT_FALSE(client.pendingScoreSeed.has_value());
+        client.ReportScoreForDaily(90, 4242); // not logged in: held for the seed check of a later login
+        EXPECT_EQ(client.pendingScoreSeed, 4242);
         // A final daily death while logged out tries again, and reports again.
         client.OnPlayerDied();
         ASSERT_TRUE(world.pumpUntil([&] { return playfabErrors(world.log) == 2; }));
     }
+}
+
+// A daily run that ends while the client is logged out: the score waits, and the login that the end of
+// the run attempts posts it once the backend confirms the tournament is still on.
+TEST_F(TournamentClient, AScorePlayedWhileLoggedOutIsPostedByTheNextLogin) {
+    ClientWorld world(server->baseUrl());
+    PlayFabManager::configure({world.backend.get(), kDevice, "another-title"}); // refused: logged out
+    world.client = &world.engine.createObject("PlayFabManager").addComponent<PlayFabManager>();
+    ASSERT_TRUE(world.pumpUntil([&] { return playfabErrors(world.log) == 1; }));
+    EXPECT_FALSE(world.client->isLoggedIn());
+    world.client->ReportScoreForDaily(130, seedOf(kDay));
+    world.client->ReportScoreForDaily(60, seedOf(kDay)); // a worse run of the same day
+    EXPECT_EQ(world.client->pendingScore, 130);
+
+    PlayFabManager::configure({world.backend.get(), kDevice, "hoplark"});
+    world.client->OnPlayerDied(); // the end of a daily run tries to log in again
+    world.loginAndSettle();
+    world.settle();
+    const auto board = serverBoard();
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].id, world.client->mPlayfabID);
+    EXPECT_EQ(board[0].score, 130);
+    EXPECT_FALSE(world.client->pendingScoreSeed.has_value());
 }
 
 TEST(TournamentClientOffline, MalformedRepliesKeepTheSeedAndFailTheBoard) {
