@@ -32,8 +32,8 @@ UtcDate todayUtc() {
 }  // namespace
 
 int DailyChallengeLevel::getCachedSeed() {
-    if (DailyTournament* t = DailyTournament::installed()) return t->getCachedSeed();
     if (cachedSeedOverride_) return *cachedSeedOverride_;
+    if (DailyTournament* t = DailyTournament::installed()) return t->getCachedSeed();
     return CloudVariables::LastDailySeed.get();
 }
 

@@ -20,8 +20,8 @@ public:
 
     // The seed of the daily run in progress (or of the last one), -1 before any.
     static int getCurrentSeed() { return currentSeed; }
-    // The seed a daily run starts from: the tournament client's cached seed, else the one set here, else the
-    // records' last daily seed. Negative: the date seed of the day (UTC) is played.
+    // The seed a daily run starts from: one set here (a tool's or a test's choice), else the tournament
+    // client's cached seed, else the records' last daily seed. Negative: the date seed of the day (UTC).
     static int getCachedSeed();
     // For tools and a game without a tournament client.
     static void setCachedSeed(int seed);

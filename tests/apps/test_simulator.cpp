@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -86,6 +87,33 @@ TEST(Simulator, ScriptedInputFilesAreRead) {
     std::remove(path);
     EXPECT_GT(r["player"]["angle"].get<double>(), 1.0);
     EXPECT_EQ(r["frames"], 60);
+}
+
+TEST(Simulator, DailyRunsReplayBitForBitWithTheClassicFieldsAndTheirSeed) {
+    const std::string args = "--mode daily --input bot --seconds 20 --seed 17202612";
+    nlohmann::json a = runSim(args), b = runSim(args);
+    EXPECT_EQ(a["dailySeed"], 17202612);
+    for (const char* field : {"frames", "score", "loops", "obstaclesDestroyed", "player", "deathCause", "activeObstacles", "events"})
+        EXPECT_EQ(a[field], b[field]) << field;
+    for (const char* field : {"phase", "scoreMultiplier", "runSeconds", "powerupsCollected", "speedup"})
+        EXPECT_TRUE(a.contains(field)) << field;
+    EXPECT_GT(a["activeObstacles"].get<int>(), 16) << "the opening and what the level laid ahead";
+    // Another seed is another level.
+    nlohmann::json c = runSim("--mode daily --input bot --seconds 20 --seed 520271");
+    EXPECT_EQ(c["dailySeed"], 520271);
+    EXPECT_NE(a["events"], c["events"]);
+}
+
+TEST(Simulator, DailyLayoutPrintsTheLevelAndRefusesBadLists) {
+    nlohmann::json r = runSim("daily-layout --seed 5 --count 3 --colors 4 --trace --occupied 1,2 --no-obstacle 3");
+    EXPECT_EQ(r["seed"], 5);
+    EXPECT_EQ(r["records"].size(), 3u);
+    EXPECT_TRUE(r["colorIndex"].is_number_integer());
+    EXPECT_FALSE(r["draws"].empty());
+    for (const char* bad : {"--occupied 0", "--occupied 1,,2", "--no-obstacle x", "--colors -1"}) {
+        std::string cmd = std::string(HOPLARK_SIM_PATH) + " daily-layout --seed 1 --count 1 " + bad + " > /dev/null 2>&1";
+        EXPECT_NE(std::system(cmd.c_str()), 0) << bad;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "game/obstacles/ObstacleShapes.h"
 #include "game/pickups/PickupManager.h"
 #include "game/services/Reports.h"
+#include "game/services/CloudVariables.h"
+#include "game/daily/DailyTournament.h"
+#include "game/ui/MainMenuLogic.h"
 #include "game/presentation/CameraLogic.h"
 #include "game/core/CallbackList.h"
 #include "tests/support/GameFixture.h"
@@ -205,4 +208,67 @@ TEST(PlayerDiedCallbacks, DetachedCallbacksAreNotCalledEvenFromInsideTheList) {
     calls.clear();
     list.invoke();
     EXPECT_EQ(calls, (std::vector<int>{1}));
+}
+
+namespace {
+struct FakeTournament : DailyTournament {
+    std::vector<Entry> rows;
+    int refreshes = 0;
+    int seed = 77;
+    int getCachedSeed() const override { return seed; }
+    std::vector<Entry> entriesCurrentTournament() const override { return rows; }
+    void GetLeaderboardDailyScores() override { ++refreshes; }
+};
+}  // namespace
+
+TEST_F(DailyRun, InWorldScoreboardShowsTheTopFiveUntilHalfALoop) {
+    FakeTournament t;
+    for (int i = 0; i < 7; ++i) t.rows.push_back({"p" + std::to_string(i), 300 - i, i == 3});
+    bootDaily(5);
+    // Two stars held today, and a restart: the reloaded scene starts the next daily run.
+    CloudVariables::CurrentDailyModeMedalEarned.set(2);
+    DailyTournament::install(&t);
+    MainMenuLogic::gameHasRestarted = true;
+    engine->loadScene("MyScene");
+    step(1.0f / 60);
+    step(1.0f / 60);
+    DailyTournament::install(nullptr);
+    EXPECT_EQ(DailyChallengeLevel::getCurrentSeed(), 5) << "a seed given to the run wins over the client's";
+    DailyChallengeLevel& l = level();
+    ASSERT_TRUE(l.worldSpaceLeaderboard->activeSelf());
+    ASSERT_TRUE(l.worldSpaceTouramentNumber->activeSelf());
+    EXPECT_EQ(l.numEntries, 5);
+    const auto& rows = l.EntryList->children();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0]->gameObject().getComponent<engine::TextMesh>()->text, "1. p0");
+    EXPECT_EQ(rows[4]->gameObject().getComponent<engine::TextMesh>()->text, "5. p4");
+    EXPECT_EQ(rows[1]->localPosition().y, -DailyChallengeLevel::SPACING);
+    EXPECT_EQ(rows[0]->children()[0]->gameObject().getComponent<engine::TextMesh>()->text, "300");
+    EXPECT_EQ(l.TournamentID->text, DailyChallengeLevel::todayLabel());
+    const engine::SpriteId filled = engine->sprites().find("filledStar");
+    EXPECT_EQ(l.worldSpaceStar1->sprite, filled);
+    EXPECT_EQ(l.worldSpaceStar2->sprite, filled);
+    EXPECT_NE(l.worldSpaceStar3->sprite, filled);
+    player().playerAngle = 181.0f;
+    step(1.0f / 60);
+    EXPECT_FALSE(l.worldSpaceLeaderboard->activeSelf());
+    EXPECT_FALSE(l.worldSpaceTouramentNumber->activeSelf());
+}
+
+TEST_F(DailyRun, WithoutASeedOfItsOwnTheRunPlaysTheClientsAndAFinalDeathRefreshesTheBoard) {
+    FakeTournament t;
+    t.seed = 99;
+    DailyTournament::install(&t);
+    bootWith(false, std::nullopt);
+    GameManager::playingDaily = true;  // the menu's choice, then the reload that starts the run
+    MainMenuLogic::gameHasRestarted = true;
+    engine->loadScene("MyScene");
+    step(1.0f / 60);
+    step(1.0f / 60);
+    EXPECT_EQ(DailyChallengeLevel::getCurrentSeed(), 99);
+    EXPECT_FALSE(level().worldSpaceLeaderboard->activeSelf()) << "no rows: no board";
+    player().setPlayerDead(true);
+    for (int i = 0; i < 120; ++i) step(1.0f / 60);
+    EXPECT_GE(t.refreshes, 1);
+    DailyTournament::install(nullptr);
 }
