@@ -24,7 +24,7 @@ struct InputSnapshot {
     Vec2 screenSize{540.0f, 960.0f};  // pixels
     bool hasFocus = true;
     // UTF-8 text typed since the last snapshot; only while the game asks for text (Engine::setTextInput).
-    // Meanwhile Space types a space and is no finger on the screen.
+    // Meanwhile keys that type a character (Space, Q, P) are text only: no finger, no key.
     std::string text;
 
     bool key(Key k) const { return keys[static_cast<int>(k)]; }

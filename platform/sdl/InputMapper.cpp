@@ -150,6 +150,9 @@ void InputMapper::handle(const SDL_Event& e) {
     case SDL_KEYUP: {
         int k = keyIndex(e.key.keysym.sym);
         if (k < 0 || e.key.repeat) break;
+        // While a name is typed, keys that type a character (Space, Q, P) are text, not game keys.
+        const SDL_Keycode sym = e.key.keysym.sym;
+        if (e.type == SDL_KEYDOWN && textInput_ && sym >= 0x20 && sym < 0x7f) break;
         if (e.type == SDL_KEYDOWN) keys_[k].press();
         else keys_[k].release();
         break;

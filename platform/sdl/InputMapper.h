@@ -39,7 +39,7 @@ public:
     void setScreen(engine::Vec2 pixelSize, engine::Vec2 pointsToPixels);
     bool quitRequested() const { return quit_; }
     bool hasFocus() const { return focus_; }
-    // While on, typed text is collected and Space is a key, not a finger.
+    // While on, typed text is collected, and keys that type a character (Space, Q, P) are not reported.
     void setTextInput(bool on);
     bool textInput() const { return textInput_; }
     // Lets go of every open controller (before SDL's controller subsystem is shut down).

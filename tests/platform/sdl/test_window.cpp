@@ -183,6 +183,32 @@ TEST_F(InputTest, SpaceIsAFingerAndKeysMap) {
     EXPECT_EQ(frame().touches.size(), 1u);
 }
 
+TEST_F(InputTest, WhileANameIsTypedTextArrivesAndCharacterKeysAreNeitherFingerNorKey) {
+    mapper.setTextInput(true); // without a video subsystem only the mapper's own state changes
+    auto text = [&](const char* t) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", t);
+        mapper.handle(e);
+    };
+    key(SDLK_SPACE, true);
+    key(SDLK_p, true);
+    key(SDLK_q, true);
+    text("p q ");
+    text("\xc3\xab");
+    key(SDLK_BACKSPACE, true);
+    key(SDLK_RETURN, true);
+    auto s = frame();
+    EXPECT_EQ(s.text, "p q \xc3\xab");
+    EXPECT_TRUE(s.touches.empty()) << "Space types";
+    for (Key k : {Key::Space, Key::Pause, Key::Q}) EXPECT_FALSE(s.key(k)) << static_cast<int>(k);
+    for (Key k : {Key::Backspace, Key::Enter}) EXPECT_TRUE(s.key(k)) << static_cast<int>(k);
+    EXPECT_TRUE(frame().text.empty()) << "each frame gets what was typed since the last";
+    mapper.setTextInput(false);
+    text("x");
+    EXPECT_TRUE(frame().text.empty()) << "no text unless asked for";
+}
+
 // Controller events as SDL delivers them, for a controller with instance id `pad`.
 void padButton(InputMapper& m, SDL_JoystickID pad, Uint8 button, bool down) {
     SDL_Event e{};
