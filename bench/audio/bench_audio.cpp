@@ -68,20 +68,33 @@ void BM_RunFrame(benchmark::State& state) {
     GameOptions options;
     options.startClassicRun = true;
     options.classicSeed = 1;
+    options.tutorialDone = true;  // ordinary runs, as the bot plays them
     bootGame(*e, options);
     BotPlayer bot;
     engine::InputSnapshot input;
     double slowest = 0.0;
     long frames = 0;
+    long long soundEvents = 0;
+    long over = 0;  // frames longer than 1/60 s
+    auto countSoundEvents = [&] {
+        for (const auto& [type, n] : e->eventCounts())
+            if (type.find("AddedComboEvent") != std::string::npos || type.find("ScoreIncreasedEvent") != std::string::npos ||
+                type.find("CompletedLoopEvent") != std::string::npos || type.find("PowerupCollectedEvent") != std::string::npos ||
+                type.find("PlayerDiedEvent") != std::string::npos)
+                soundEvents += n;
+    };
     for (auto _ : state) {
         input.touches.clear();
         if (bot.decide(*e)) input.touches.push_back({0, {270.0f, 480.0f}});
         auto t0 = std::chrono::steady_clock::now();
         e->step(1.0f / 60, input);
-        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        slowest = std::max(slowest, ms);
+        over += ms > 1000.0 / 60.0;
         ++frames;
         if (e->sceneLoadCount() > 3) {  // a few runs over; start from a fresh engine
             state.PauseTiming();
+            countSoundEvents();
             e.reset();
             e = std::make_unique<engine::Engine>();
             if (output) e->setAudio(output.get());
@@ -89,7 +102,10 @@ void BM_RunFrame(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
+    countSoundEvents();
     state.counters["max_frame_ms"] = slowest;
+    state.counters["frames_over_16.7ms"] = static_cast<double>(over);
+    state.counters["sound_events"] = static_cast<double>(soundEvents);
     e.reset();
     engine::log::setConsoleEnabled(true);
 }

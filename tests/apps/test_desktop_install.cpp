@@ -98,6 +98,9 @@ TEST(DesktopInstall, AMovedInstallStartsFromItsLauncherEntryWithNoBuildTreeOrDis
     const std::string out = readFile(log);
     EXPECT_EQ(out.find("no string tables found"), std::string::npos) << out;
     EXPECT_NE(out.find("currently loaded culture = French"), std::string::npos) << out;
+    // Whether or not the machine has a sound device, probing for one prints nothing.
+    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+    EXPECT_EQ(out.find("AL lib"), std::string::npos) << out;
     SDL_Surface* s = IMG_Load(shot.string().c_str());
     ASSERT_NE(s, nullptr) << out;
     EXPECT_EQ(s->w, 540);
