@@ -407,13 +407,14 @@ void LeaderboardViewManager::slide() {
     canvasPanel->setAnchoredPosition(p);
 }
 
-// Only the rows in the window (and one beyond each edge) stay active: a hundred rows cost what ten do.
+// Only the rows that reach into the window stay active: a hundred rows cost what eight do. (A row is
+// SPACING apart from the next and a little shorter.)
 void LeaderboardViewManager::showRowsInView() {
     if (rectTransEntryList == nullptr) return;
     const float top = rectTransEntryList->anchoredPosition().y;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const float rowTop = -static_cast<float>(i) * SPACING + top;
-        const bool visible = rowTop > -VIEW_HEIGHT - SPACING && rowTop < 2.0f * SPACING;
+        const bool visible = rowTop > -VIEW_HEIGHT && rowTop < SPACING;
         if (rows_[i]->activeSelf() != visible) rows_[i]->setActive(visible);
     }
 }
