@@ -182,7 +182,10 @@ void Player::setPlayerDead(bool landedOnCenter) {
     engine::Vec3 at = transform().position();
     if (engine::GameObject* fx = PoolManager::take(PoolManager::spriteExplosionPool, at))
         if (auto* es = fx->getComponent<ExplosionSprite>())
-            es->play(1.5f * transform().localScale().x, engine::Color::white().withAlpha(0.75f));
+            {
+            es->setScale(1.5f * transform().localScale().x);
+            es->setColor(engine::Color::white().withAlpha(0.75f));
+        }
     ExplosionManager::createExplosion(at, 5, false);
     if (playerExplosionPS != nullptr) {
         playerExplosionPS->transform().setPosition(at);

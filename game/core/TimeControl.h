@@ -15,7 +15,7 @@ public:
     static constexpr float NORMAL_TIME_SCALE = 1.0f;
     static constexpr float NORMAL_FIXED_STEP = 0.02f;
 
-    enum class Source { BlackHole = 0, SlowMotionPickup = 1, Count = 2 };
+    enum class Source { BlackHole = 0, SlowMotionPickup = 1, FarthestDistance = 2, Count = 3 };
 
     // Slows game time to `scale` (0 < scale <= 1) for a source; the physics step shrinks with it so the
     // simulation keeps its resolution in game time.

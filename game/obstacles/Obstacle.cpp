@@ -356,7 +356,10 @@ void Obstacle::Explode(bool earnPoints) {
     float scale = transform().localScale().x;
     if (engine::GameObject* fx = PoolManager::take(PoolManager::spriteExplosionPool, pos))
         if (auto* es = fx->getComponent<ExplosionSprite>())
-            es->play(scale, isSuperBlack ? engine::Color::black() : engine::Color::white());
+            {
+            es->setScale(scale);
+            es->setColor(isSuperBlack ? engine::Color::black() : engine::Color::white());
+        }
     findPeers();
     if (earnPoints && player) {
         int base = (extraPoints && !isSuperBlack) ? 5 : 1;

@@ -39,7 +39,10 @@ void ExplosionManager::createExplosion(engine::Vec3 pos, int combo, bool doDamag
 
     if (engine::GameObject* fx = PoolManager::take(PoolManager::spriteExplosionPool, pos))
         if (auto* es = fx->getComponent<ExplosionSprite>())
-            es->play(2.0f + 0.2f * cf, engine::Color::white().withAlpha(0.6f));
+            {
+            es->setScale(2.0f + 0.2f * cf);
+            es->setColor(engine::Color::white().withAlpha(0.6f));
+        }
     if (cam)
         if (auto* logic = cam->getComponent<CameraLogic>()) {
             float shake = doDamage ? std::clamp(0.5f * cf + 1.0f, 1.5f, 5.0f) : 2.0f;

@@ -1,23 +1,28 @@
 #include "game/presentation/ExplosionSprite.h"
 
+#include <cmath>
+
 #include "engine/core/Engine.h"
 
-void ExplosionSprite::play(float scale, engine::Color color) {
-    elapsed_ = 0.0f;
-    scale_ = scale;
-    color_ = color;
-    transform().setLocalScale(scale);
-    if (auto* sr = getComponent<engine::SpriteRenderer>()) sr->color = color;
+void ExplosionSprite::setScale(float s) { originalSize = (s + 1.0f) / 2.0f; }
+
+void ExplosionSprite::setColor(engine::Color c) {
+    mColor = c;
+    if (sprite == nullptr) sprite = getComponent<engine::SpriteRenderer>();
+    if (sprite != nullptr) sprite->color = c;
+}
+
+void ExplosionSprite::onEnable() {
+    if (sprite == nullptr) sprite = getComponent<engine::SpriteRenderer>();
+    scale = 1.0f;
 }
 
 void ExplosionSprite::update() {
-    elapsed_ += time().deltaTime;
-    float t = duration > 0.0f ? elapsed_ / duration : 1.0f;
-    if (t >= 1.0f) {
+    transform().setLocalScale({originalSize - scale, originalSize - scale, 1.0f});
+    if (sprite != nullptr) sprite->color = mColor.withAlpha(0.8f * scale);
+    scale *= std::pow(0.93f, 60.0f * time().deltaTime);
+    if (scale <= 0.01f) {
+        scale = 0.0f;
         gameObject().setActive(false);
-        return;
     }
-    float ease = 1.0f - (1.0f - t) * (1.0f - t);
-    transform().setLocalScale(scale_ * (1.0f + (growth - 1.0f) * ease));
-    if (auto* sr = getComponent<engine::SpriteRenderer>()) sr->color = color_.withAlpha(color_.a * (1.0f - t));
 }

@@ -3,18 +3,19 @@
 #include "engine/components/Rendering.h"
 #include "engine/core/Component.h"
 
-// A burst ring left where something exploded: swells from the given scale and fades, then goes back to
-// its pool (deactivates).
+// A pooled burst ring left where something exploded. Shown at an explosion, it grows from mirrored toward
+// its full size while fading, then goes back to its pool (deactivates).
 class ExplosionSprite : public engine::Component {
 public:
-    float duration = 0.35f;
-    float growth = 1.8f;  // final size relative to the start
+    float scale = 1.0f;         // what is left of the animation: 1 when shown, 0 at its end
+    float originalSize = 1.0f;  // the size it grows toward
+    engine::Color mColor = engine::Color::white();
+    engine::SpriteRenderer* sprite = nullptr;
 
-    void play(float scale, engine::Color color);
+    // The ring of something of this scale: it grows toward (s + 1) / 2.
+    void setScale(float s);
+    void setColor(engine::Color c);
+
+    void onEnable() override;
     void update() override;
-
-private:
-    float elapsed_ = 0.0f;
-    float scale_ = 1.0f;
-    engine::Color color_ = engine::Color::white();
 };

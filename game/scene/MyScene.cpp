@@ -31,6 +31,7 @@
 #include "game/obstacles/Spike.h"
 #include "game/presentation/ExplosionSprite.h"
 #include "game/scene/DailyScene.h"
+#include "game/scene/EffectsScene.h"
 #include "game/scene/InterfaceScene.h"
 #include "game/scene/LeaderboardScene.h"
 #include "game/scene/SortingLayers.h"
@@ -197,13 +198,13 @@ void buildPlayer(Engine& e) {
     GameObject& face = e.createObject("Face", &ball.transform());
     face.transform().setLocalPosition({0.0f, 0.02f, 0.0f});
     face.transform().setLocalScale(0.42f);
-    addSprite(face, e, "Mouth", kFace);
+    addSprite(e.createObject("Mouth", &face.transform()), e, "Mouth", kFace);
     p.face = &face;
     auto eye = [&](const char* name, float x) {
         GameObject& o = e.createObject(name, &ball.transform());
         o.transform().setLocalPosition({x, 0.14f, 0.0f});
         o.transform().setLocalScale(0.13f);
-        addSprite(o, e, "Eye", kFace);
+        addSprite(o, e, "Pupil", kFace);
         return &o;
     };
     p.leftEye = eye("LeftEye", -0.15f);
@@ -398,6 +399,7 @@ void buildMyScene(Engine& e) {
     registerGameSprites(e.sprites());
     registerInterfaceSprites(e.sprites());
     registerTutorialSprites(e.sprites());
+    registerEffectSprites(e.sprites());
 
     CloudSaveManager::ensureCreated(e);
     PlayFabManager::ensureCreated(e);
@@ -438,11 +440,16 @@ void buildMyScene(Engine& e) {
     main.addComponent<PickupManager>();
     auto& tutorial = main.addComponent<TutorialManager>();
     buildPowerups(e, pools);
+    buildBackground(e, main);
+    buildCharacterAnimations(e);
 
     // Screens, back to front.
     engine::ui::Canvas& canvas = buildInterfaceBase(e);
+    buildVignette(e, canvas);
     buildInGameDisplay(e, canvas);
+    buildRecordMarker(e, canvas);
     GameObject& menu = buildMainMenu(e, canvas);
+    buildDecorations(e);
     buildGameOverScreen(e, canvas);
     buildTutorial(e, canvas, tutorial);
     buildPauseAndSettings(e, canvas);
