@@ -27,10 +27,10 @@ void registerEffectSprites(engine::SpriteCatalogue& cat) {
         // Dark edges: rings that all reach past the corners, each opening a little less, so the darkness
         // deepens toward the edges of whatever rectangle the sprite is stretched over.
         std::vector<ShapeLayer> edges;
-        constexpr int kSteps = 32;
+        constexpr int kSteps = 48;
         for (int i = 0; i < kSteps; ++i) {
-            float inner = 1.1f - 0.018f * static_cast<float>(i);
-            edges.push_back(layer(Primitive::Ring, Palette::black.withAlpha(0.028f), {1.6f, 1.6f}, {}, inner / 1.6f));
+            float inner = 1.3f - 0.0107f * static_cast<float>(i);
+            edges.push_back(layer(Primitive::Ring, Palette::black.withAlpha(0.02f), {1.6f, 1.6f}, {}, inner / 1.6f));
         }
         cat.add(Sprite{"Vignette", std::move(edges), {1, 1}});
     }

@@ -119,9 +119,10 @@ void FarthestDistanceLogic::OnBeatFarthestDistance(const BeatFarthestDistance&) 
             const float firstAngle = 90.0f - arc / 2.0f;
             o->transform().setLocalRotation(-angle);
             engine::log::info(kTag, "angle around z = {}", firstAngle);
-            engine::Vec2 at = player != nullptr ? player->transform().position().xy() : engine::Vec2{};
-            engine::Vec2 unit = at.lengthSquared() > 1e-8f ? at.normalized() : engine::Vec2{};
-            at = at - unit * d;
+            // Where the player is now: the record is beaten before the frame moves the player's object there.
+            const float r = angle * engine::kDegToRad;
+            const engine::Vec2 unit{std::sin(r), std::cos(r)};
+            const engine::Vec2 at = unit * ((player != nullptr ? player->playerDistance : d) - d);
             o->transform().setPosition({at.x, at.y, 0.0f});
             ps->play();
         }

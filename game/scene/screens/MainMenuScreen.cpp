@@ -15,25 +15,9 @@ using namespace screenkit;
 // ----------------------------------------------------------------------------------------------------
 
 GameObject& buildMainMenu(Engine& e, ui::Canvas& canvas) {
-    // Decorative balls drifting behind the menu, in the world.
-    GameObject& balls = e.createObject("MenuBalls");
-    const struct {
-        float x, y, size, speed;
-    } ballSpots[] = {{-7.5f, 11.0f, 1.6f, 0.7f}, {8.0f, 6.5f, 2.4f, 0.5f},    {-9.0f, -4.0f, 2.0f, 0.6f},
-                     {6.5f, -9.5f, 1.3f, 0.9f},  {-3.0f, -13.0f, 1.0f, 1.1f}, {3.5f, 14.5f, 1.1f, 0.8f}};
-    for (const auto& b : ballSpots) {
-        GameObject& ball = e.createObject("MenuBall", &balls.transform());
-        ball.transform().setLocalPosition({b.x, b.y, 0.0f});
-        ball.transform().setLocalScale(b.size);
-        auto& sr = ball.addComponent<engine::SpriteRenderer>();
-        sr.sprite = e.sprites().find("Particle");
-        sr.color = Palette::white.withAlpha(0.12f);
-        sr.sortingOrder = SortingLayers::order(SortingLayers::Pattern) + 1;
-        auto& wiggle = ball.addComponent<AnimatedWiggle>();
-        wiggle.radius = {0.8f, 0.6f};
-        wiggle.speed = b.speed;
-    }
-    balls.setActive(false);
+    // The root of what moves behind the menu, in the world (filled by the scene's decorations); the menu shows
+    // and hides it with itself.
+    e.createObject("MenuBalls").setActive(false);
 
     ui::RectTransform& root = ui::createElement(e, "MainMenu", canvas.transform());
     root.stretch();

@@ -34,7 +34,13 @@ const char* const kCodeKeys[] = {"ErrorGooglePlay",
                                  "Score",
                                  "EarnNextStar",
                                  "HighScoreShare",
-                                 "HighScoreTournamentShare"};
+                                 "HighScoreTournamentShare",
+                                 "PraiseNice",
+                                 "PraiseSweet",
+                                 "PraiseAwesome",
+                                 "PraiseUnbelievable",
+                                 "PraiseCrazy",
+                                 "PraiseInsane"};
 
 std::filesystem::path tablesFolder() {
     return findLanguageFolder(std::filesystem::read_symlink("/proc/self/exe").parent_path());
