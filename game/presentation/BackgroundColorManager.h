@@ -5,6 +5,7 @@
 #include "engine/components/Rendering.h"
 #include "engine/core/Component.h"
 #include "game/core/GameEvents.h"
+#include "game/daily/DailyPalette.h"
 
 namespace engine::ui {
 class Image;
@@ -15,7 +16,7 @@ class Player;
 // Behind the menu it shows a fixed colour; a run starts on the first pair of its palette (the daily
 // tournament on the day's pair), each new classic phase cross-fades to the next pair in a third of a second,
 // and a completed loop flashes the light white and wide. The player's outline is kept tinted to match.
-class BackgroundColorManager : public engine::Component {
+class BackgroundColorManager : public engine::Component, public DailyPalette {
 public:
     static constexpr float NORM_LIGHT_ALPHA = 0.75f;
 
@@ -40,9 +41,10 @@ public:
     engine::Camera* myCamera = nullptr;
     Player* player = nullptr;
 
-    // The daily generator's first draw of a run. It may come before or after this manager's start: after it,
-    // the day's pair is put on at once.
-    void setColorIndex(int index);
+    // The daily generator's first draw of a run, from 0 to paletteSize() - 1. It may come before or after this
+    // manager's start: after it, the day's pair is put on at once.
+    void setColorIndex(int index) override;
+    int paletteSize() const override { return static_cast<int>(BackgroundColors.size()); }
     // Blends the current light colour toward white (0: the palette's light, 1: white), alpha included.
     void setLightWhiteness(float lightness);
     engine::Color getCurrentBGColor() const;

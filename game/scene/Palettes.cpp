@@ -16,7 +16,8 @@ constexpr Pair kClassic[] = {
     {0x6a2357, 0xff7ad6},  // magenta
 };
 
-// The tournament's own darker, cooler set, so a daily run never looks like a classic one.
+// The tournament's own darker set, so a daily run never looks like a classic one. As many pairs as the
+// classic set: the day's draw ranges over the classic set's length.
 constexpr Pair kTournament[] = {
     {0x12323d, 0x3fc4b8},  // deep sea
     {0x3a1d4d, 0xa884ff},  // plum
@@ -24,6 +25,8 @@ constexpr Pair kTournament[] = {
     {0x173d2a, 0x6fe6a4},  // pine
     {0x3f1e38, 0xff7ab6},  // wine
     {0x1f2650, 0x8fa6ff},  // night
+    {0x0f2c48, 0x4fa8ff},  // ocean
+    {0x2c3814, 0xc8e86a},  // moss
 };
 
 }  // namespace

@@ -117,13 +117,18 @@ TEST_F(BackgroundColors, ACompletedLoopFlashesTheLightWhiteAndWideForAboutOneAnd
 
 TEST_F(BackgroundColors, ADailyRunTakesTheDaysPairKeepsItThroughPhasesAndFallsBackToTheFirst) {
     bootDaily();
-    colors().setColorIndex(2);  // the daily generator's first draw, after the manager has started
-    EXPECT_EQ(clear(), tournament(2));
-    expectNear(outline(), tournament(2) * 0.8f);
-    expectNear(colors().light->color, Color::hex(Palettes::tournament()[2].light, BackgroundColorManager::NORM_LIGHT_ALPHA));
+    // The daily level's first draw of the run, made as the run started (after this manager's start).
+    const int day = colors().pRNGColorIndex;
+    ASSERT_GE(day, 0);
+    ASSERT_LT(day, static_cast<int>(Palettes::classic().size()));
+    EXPECT_EQ(colors().colorIndex, day);
+    EXPECT_EQ(clear(), tournament(static_cast<std::size_t>(day)));
+    expectNear(outline(), tournament(static_cast<std::size_t>(day)) * 0.8f);
+    expectNear(colors().light->color, Color::hex(Palettes::tournament()[static_cast<std::size_t>(day)].light,
+                                                 BackgroundColorManager::NORM_LIGHT_ALPHA));
     engine->bus().trigger(GameEventType::NewLevelReached{2});
     run(0.5f, 1.0f / 60);
-    EXPECT_EQ(clear(), tournament(2));
+    EXPECT_EQ(clear(), tournament(static_cast<std::size_t>(day)));
 
     bootDaily();
     colors().setColorIndex(static_cast<int>(Palettes::tournament().size()));  // beyond the palette
