@@ -60,6 +60,7 @@ protected:
         GameOptions options;
         options.classicSeed = 5;
         options.startClassicRun = run;
+        options.tutorialDone = true;
         bootGame(*engine, options);
         CloudVariables::FarthestLeapDistance.set(record);
         if (run) {  // the scene reads the record as it loads
