@@ -20,6 +20,8 @@ enum class Primitive : std::uint8_t {
     Star,           // star with `points` tips; inner radius = param * outer radius
     Polygon,        // convex polygon given by `vertices` (counter-clockwise, local units)
     Arc,            // part of a ring: inner radius ratio param, from angleStart to angleEnd (degrees, 0 = up, clockwise)
+    Glow,           // ellipse filling size, opaque at the centre and fading smoothly to nothing at its rim
+    FadeRing,       // annulus like Ring, transparent at the inner ellipse and growing opaque toward the outer one
 };
 
 // Which part of a convex primitive to keep (the half-coloured obstacles show their dangerous side).

@@ -88,7 +88,9 @@ float curveRadius(const engine::ShapeLayer& l) {
     switch (l.primitive) {
     case Primitive::Circle:
     case Primitive::Ring:
-    case Primitive::Arc: return big;
+    case Primitive::Arc:
+    case Primitive::Glow:
+    case Primitive::FadeRing: return big;
     case Primitive::Capsule: return small;
     case Primitive::RoundRect:
     case Primitive::RoundTriangle: return std::min(std::max(l.param, 0.0f), small);
@@ -311,7 +313,9 @@ void Renderer::emitMesh(const LayerMesh& mesh, const Affine2& m, Color tint, flo
                 if (len > 0.0f) p += n * (detSign * offset * v.miter.length() / len);
             }
         }
-        vertices_.push_back({{p.x, p.y}, v.fringe ? fringe : solid, {0.0f, 0.0f}});
+        SDL_Color c = v.fringe ? fringe : solid;
+        if (v.alpha < 1.0f) c.a = static_cast<Uint8>(static_cast<float>(c.a) * engine::clamp01(v.alpha) + 0.5f);
+        vertices_.push_back({{p.x, p.y}, c, {0.0f, 0.0f}});
     }
     for (int i : mesh.indices) indices_.push_back(base + i);
 }

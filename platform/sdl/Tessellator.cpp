@@ -273,9 +273,45 @@ Loop convexOutline(const engine::ShapeLayer& layer, Vec2 size, int segments) {
         return poly;
     }
     case Primitive::Ring:
-    case Primitive::Arc: break;
+    case Primitive::Arc:
+    case Primitive::Glow:
+    case Primitive::FadeRing: break;
     }
     return {};
+}
+
+// Soft shapes: concentric bands between ellipses of the layer, with the opacity given per ring of
+// vertices and blended across each band, so a single layer shades smoothly. Their soft edges need no
+// fringe; a fade ring's outer edge is hard (it is meant to reach past what it darkens).
+void addGradient(LayerMesh& mesh, const engine::ShapeLayer& layer, Vec2 half, int segments) {
+    const bool glow = layer.primitive == Primitive::Glow;
+    const float inner = glow ? 0.0f : std::clamp(layer.param, 0.0f, 1.0f);
+    constexpr int kBands = 12;
+    auto opacity = [&](float t) {  // t from the inner edge (0) to the outer one (1)
+        return glow ? (1.0f - t) * (1.0f - t) : t * t;
+    };
+    MeshBuilder b(mesh);
+    const int first = static_cast<int>(mesh.vertices.size());
+    for (int k = 0; k <= kBands; ++k) {
+        const float t = static_cast<float>(k) / kBands;
+        const float r = inner + (1.0f - inner) * t;
+        for (int i = 0; i < segments; ++i) {
+            const float a = kTwoPi * static_cast<float>(i) / static_cast<float>(segments);
+            mesh.vertices.push_back({{half.x * r * std::cos(a), half.y * r * std::sin(a)}, {}, 0.0f, false, opacity(t)});
+        }
+    }
+    for (int k = 0; k < kBands; ++k) {
+        if (glow && k == 0) {
+            // The innermost ring is the centre point repeated: a fan around it.
+            for (int i = 0; i < segments; ++i)
+                b.triangle(first, first + segments + i, first + segments + (i + 1) % segments);
+            continue;
+        }
+        for (int i = 0; i < segments; ++i) {
+            const int a0 = first + k * segments + i, a1 = first + k * segments + (i + 1) % segments;
+            b.quad(a0, a0 + segments, a1 + segments, a1);
+        }
+    }
 }
 
 Vec2 average(const Loop& loop) {
@@ -348,7 +384,9 @@ LayerMesh tessellateLayer(const engine::ShapeLayer& layer, int lod) {
     Clip clip = mirrorClip(layer.clip, mirrorX, mirrorY);
     MeshBuilder builder(mesh);
 
-    if (layer.primitive == Primitive::Ring || layer.primitive == Primitive::Arc) {
+    if (layer.primitive == Primitive::Glow || layer.primitive == Primitive::FadeRing) {
+        addGradient(mesh, layer, size * 0.5f, segments);
+    } else if (layer.primitive == Primitive::Ring || layer.primitive == Primitive::Arc) {
         float start = layer.primitive == Primitive::Ring ? 0.0f : layer.angleStart;
         float end = layer.primitive == Primitive::Ring ? 360.0f : layer.angleEnd;
         addClippedArcs(builder, size * 0.5f, std::max(layer.param, 0.0f), start, end, clip, segments);

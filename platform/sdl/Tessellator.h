@@ -16,6 +16,7 @@ struct MeshVertex {
     engine::Vec2 miter;    // zero for interior vertices
     float offsetPx = 0.0f;  // -0.5 on the solid side of an edge, +0.5 on the transparent fringe
     bool fringe = false;    // drawn with alpha 0
+    float alpha = 1.0f;     // share of the layer's opacity at this vertex (gradients)
 };
 
 // A layer's triangles in sprite units (layer offset, rotation, size and clipping already applied).
