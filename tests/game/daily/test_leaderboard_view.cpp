@@ -2,6 +2,7 @@
 // backend whose boards the test sets (replies arrive a frame later, as real ones do).
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichText.h"
@@ -49,6 +50,12 @@ class LeaderboardView : public ::testing::Test {
     }
     // A daily run of today's seed that has ended; the game-over screen is up.
     void bootToGameOver(int bestToday) {
+        bootDaily(bestToday);
+        engine->find("Player")->getComponent<Player>()->setPlayerDead(true);
+        wait(2.5f);
+    }
+    // A daily run of today's seed, just begun.
+    void bootDaily(int bestToday) {
         GameOptions options;
         options.classicSeed = 1;
         options.startDailyRun = true;
@@ -60,8 +67,6 @@ class LeaderboardView : public ::testing::Test {
         PlayFabManager::Instance->cachedSeed = 4242;
         snapshot.screenSize = {540.0f, 960.0f};
         wait(0.2f);
-        engine->find("Player")->getComponent<Player>()->setPlayerDead(true);
-        wait(2.5f);
     }
     void step() { engine->step(frame, snapshot); }
     void wait(float seconds) {
@@ -218,6 +223,30 @@ TEST_F(LeaderboardView, TheNameFieldTakesTypedTextAndAnEmptyEditRestoresTheName)
     wait(1.5f);
     EXPECT_EQ(engine->find(LeaderboardViewManager::kSceneName), nullptr);
     EXPECT_NE(engine->find("GameOverMenu"), nullptr) << "and only the view";
+}
+
+TEST_F(LeaderboardView, ThePauseSettingsOpenTheBoardDuringADailyRunAndTheBackKeyClosesOnlyIt) {
+    backend->today = boardOf(4, 20454);
+    bootDaily(0);
+    click("PauseButton");
+    wait(0.6f);
+    click("PauseSettingsButton");
+    wait(0.6f);
+    ASSERT_NE(engine->find("SettingsFrame"), nullptr);
+    EXPECT_TRUE(engine->find("LeaderboardButton")->getComponent<engine::ui::Button>()->interactable)
+        << "the tournament's board needs no platform sign-in";
+    click("LeaderboardButton");
+    wait(1.0f);
+    auto* root = engine->find(LeaderboardViewManager::kSceneName);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getComponent<LeaderboardViewManager>()->numEntries, 4) << "listed while the game is paused";
+    EXPECT_EQ(engine->time().timeScale, 0.0f);
+
+    key(engine::Key::Escape);
+    wait(1.5f);
+    EXPECT_EQ(engine->find(LeaderboardViewManager::kSceneName), nullptr);
+    EXPECT_NE(engine->find("SettingsFrame"), nullptr) << "the settings under it stay open";
+    EXPECT_EQ(engine->time().timeScale, 0.0f) << "and the run stays paused";
 }
 
 } // namespace
