@@ -9,6 +9,7 @@
 #include "engine/ui/Graphics.h"
 #include "engine/ui/Label.h"
 #include "game/obstacles/Obstacle.h"
+#include "game/services/AudioManager.h"
 
 using namespace GameEventType;
 
@@ -33,6 +34,12 @@ void FireworksManager::OnCompletedLoop(const CompletedLoopEvent&) {
 // Falling caption ----------------------------------------------------------------------------------------------
 
 void FallEffect::start() {
+    audioManager = AudioManager::instanceRef;
+    if (!landedSoundEffect)
+        landedSoundEffect = [] {
+            // The app's one manager as it is when the caption lands (it outlives scenes, not the app).
+            if (AudioManager* audio = AudioManager::instanceRef) audio->playSound(audio->landedSound);
+        };
     label_ = getComponent<engine::ui::Label>();
     mesh_ = getComponent<engine::TextMesh>();
     engine::Vec3 s = transform().localScale();

@@ -13,6 +13,7 @@ namespace engine::ui {
 class Image;
 class Label;
 }  // namespace engine::ui
+class AudioManager;
 
 // Hides the menu's fireworks when a run starts and sets off the game's fireworks at every completed loop.
 class FireworksManager : public engine::Component {
@@ -35,8 +36,9 @@ public:
     float alpha = 1.0f;
     float fallSpeed = 0.1f;
     float fadeSpeed = 0.01f;
-    // Plays the landing sound (the audio manager's clip; nothing when the scene gives none).
+    // Plays the landing sound; unless the scene gives another, the audio manager's landing clip.
     std::function<void()> landedSoundEffect;
+    AudioManager* audioManager = nullptr;
 
     void start() override;
     void update() override;

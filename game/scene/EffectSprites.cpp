@@ -17,7 +17,7 @@ void registerEffectSprites(engine::SpriteCatalogue& cat) {
     // Dark edges: clear in the middle, darkening toward the edges and most in the corners of whatever
     // rectangle the sprite is stretched over (its outer edge lies past them).
     cat.add(Sprite{"Vignette", {layer(Primitive::FadeRing, Palette::black, {1.45f, 1.45f}, {}, 0.6f / 1.45f)}, {1, 1}});
-    cat.add(Sprite{"Hand", {layer(Primitive::Circle, ink), layer(Primitive::Circle, W, {0.55f, 0.55f}, {-0.06f, 0.08f})}, {1, 1}});
+    cat.add(Sprite{"Hand", {layer(Primitive::Circle, ink), layer(Primitive::Circle, W.withAlpha(0.18f), {0.42f, 0.42f}, {-0.14f, 0.16f})}, {1, 1}});
     cat.add(Sprite{"Foot", {layer(Primitive::Capsule, ink, {1.0f, 0.62f})}, {1.0f, 0.62f}});
     cat.add(Sprite{"Pupil", {layer(Primitive::Circle, ink), layer(Primitive::Circle, W, {0.38f, 0.38f}, {0.16f, 0.18f})}, {1, 1}});
     cat.add(Sprite{"MenuRing", {layer(Primitive::Ring, W, {1, 1}, {}, 0.8f)}, {1, 1}});

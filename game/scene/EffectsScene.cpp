@@ -109,6 +109,9 @@ void buildCharacterAnimations(Engine& e) {
             logic.foot = l.foot;
         }
     }
+    // The limbs are always on the ball now: the mushroom's part keeps only its switch, not a second pair.
+    if (p->HandsAndFeet != nullptr)
+        if (auto* still = p->HandsAndFeet->getComponent<engine::SpriteRenderer>()) still->sprite = engine::kNoSprite;
     if (p->spikes != nullptr) p->spikes->addComponent<RotatePlayerThorns>();
     if (p->outlineSpinner != nullptr) p->outlineSpinner->addComponent<outlineRotate>();
 }

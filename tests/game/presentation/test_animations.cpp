@@ -167,6 +167,26 @@ TEST_F(Animations, AFallingCaptionShrinksOntoTheScreenThenFadesWithOneLandingSou
     EXPECT_LT(text.color.a, 0.5f);
 }
 
+TEST_F(Animations, SpinnersTurnAtTheirRatesAndTheSpecksTurnWithThePlayer) {
+    Player& p = player();
+    engine::Transform& thorns = p.spikes->transform();
+    engine::Transform& spinner = p.outlineSpinner->transform();
+    engine::Transform& specks = child("Bokeh").transform();
+    p.spikes->setActive(true);
+    p.outlineSpinner->setActive(true);
+    step(1.0f / 60);
+    const float t0 = thorns.localRotation(), s0 = spinner.localRotation();
+    p.playerAngleVel = 0.0f;
+    const float b0 = specks.localRotation();
+    step(1.0f / 60);
+    EXPECT_NEAR(std::remainder(thorns.localRotation() - t0, 360.0f), -6.0f, 1e-3f);  // a turn a second
+    EXPECT_NEAR(std::remainder(spinner.localRotation() - s0, 360.0f), 45.0f, 1e-3f);  // 45 a frame
+    EXPECT_FLOAT_EQ(specks.localRotation(), b0);  // still while the player is
+    p.playerAngleVel = 4.0f;
+    step(1.0f / 60);
+    EXPECT_NEAR(specks.localRotation() - b0, 4.0f * -0.03f, 0.02f);  // the speed (decaying) times -0.03
+}
+
 TEST(MenuBalls, LaunchesAlternateSidesEvenWhenTwoBallsRelaunchInOneFrame) {
     engine::Engine e;
     BackgroundPlayerBall::left = true;

@@ -152,4 +152,38 @@ TEST_F(Look, TheRecordCircleSurroundsTheRingAtTheRecordAndBurstsWhenPassed) {
     draw("record-after");
 }
 
+// The ball drawn close up: the hands and eyes it is drawn with sit elsewhere rising than falling.
+TEST_F(Look, TheFaceAndLimbsMoveWithTheFlight) {
+    boot(true, 0);
+    step(30);
+    Player& p = player();
+    const engine::SpriteId hand = engine->sprites().find("Hand"), pupil = engine->sprites().find("Pupil");
+    // The drawn hands' and eyes' heights above the ball's centre, in the ball's own frame.
+    auto parts = [&](float v, const std::string& name) {
+        for (int i = 0; i < 40; ++i) {
+            p.jumpModifier = 12.0f;
+            p.jumpVel = v;
+            step(1);
+        }
+        auto* camera = engine::Camera::main(*engine);
+        camera->transform().setPosition({p.transform().position().x, p.transform().position().y, -10.0f});
+        camera->orthographicSize = 2.0f;
+        const auto& f = draw(name);
+        const engine::Transform& ball = p.playerSpriteGO->transform();
+        const engine::Vec2 centre = ball.position().xy(), up = engine::rotate({0.0f, 1.0f}, ball.rotation());
+        float handY = 0.0f, eyeY = 0.0f;
+        for (const engine::SpriteDraw& d : f.sprites) {
+            const engine::Vec2 at = engine::Vec2{d.transform.tx, d.transform.ty} - centre;
+            const float y = at.x * up.x + at.y * up.y;
+            if (d.sprite == hand) handY += y / 2.0f;
+            if (d.sprite == pupil) eyeY += y / 2.0f;
+        }
+        return std::pair{handY, eyeY};
+    };
+    auto [handRising, eyeRising] = parts(0.3f, "face-rising");
+    auto [handFalling, eyeFalling] = parts(-0.4f, "face-falling");
+    EXPECT_GT(handFalling, handRising + 0.5f);
+    EXPECT_GT(eyeRising, eyeFalling + 0.05f);
+}
+
 }  // namespace
