@@ -74,6 +74,9 @@ void BackgroundPlayerBall::reset() {
     timeSinceLastReset = 0.0f;
     readyForReset = false;
     timeBeforeShowing = 0.0f;
+    // The next relaunch waits as after leaving the screen: a ball thrown from below takes a moment to come
+    // into view, and without a wait it would be thrown again every frame before it got there.
+    nextRandomShowTime = EffectRandom::range(1.0f, 2.0f);
     wasOnScreen_ = false;
 }
 

@@ -187,6 +187,28 @@ TEST_F(Animations, SpinnersTurnAtTheirRatesAndTheSpecksTurnWithThePlayer) {
     EXPECT_NEAR(specks.localRotation() - b0, 4.0f * -0.03f, 0.02f);  // the speed (decaying) times -0.03
 }
 
+class Menu : public GameFixture {};
+
+TEST_F(Menu, BallsFlyAcrossTheMenuAndComeBackAfterLeavingIt) {
+    boot(false);
+    std::vector<BackgroundPlayerBall*> balls = engine->findObjectsOfType<BackgroundPlayerBall>();
+    ASSERT_FALSE(balls.empty());
+    int seen = 0, relaunched = 0;
+    std::vector<float> lastY(balls.size(), 0.0f);
+    for (int frame = 0; frame < 15 * 60; ++frame) {
+        step(1.0f / 60);
+        for (std::size_t i = 0; i < balls.size(); ++i) {
+            float y = balls[i]->transform().position().y;
+            seen += !balls[i]->invisible;
+            relaunched += frame > 0 && y < lastY[i] - 10.0f;  // put back below the screen
+            lastY[i] = y;
+        }
+    }
+    EXPECT_GT(seen, 60);
+    EXPECT_GE(relaunched, 3);
+    EXPECT_LE(relaunched, 30);  // a throw every few seconds each, not one every frame
+}
+
 TEST(MenuBalls, LaunchesAlternateSidesEvenWhenTwoBallsRelaunchInOneFrame) {
     engine::Engine e;
     BackgroundPlayerBall::left = true;
