@@ -1,26 +1,37 @@
 #include "game/services/Reports.h"
 
+#include "engine/log/Log.h"
+
 namespace {
-RecordingReports g_recorder;
-SocialReports* g_social = &g_recorder;
-DailyScoreReports* g_daily = &g_recorder;
-SecondChanceOffers* g_second = &g_recorder;
+constexpr const char* kTag = "Reports";
+LoggedReports g_logged;
+SocialReports* g_social = &g_logged;
+DailyScoreReports* g_daily = &g_logged;
+SecondChanceOffers* g_second = &g_logged;
 }  // namespace
+
+void LoggedReports::reportScore(int score) { engine::log::debug(kTag, "score {} for the leaderboard", score); }
+void LoggedReports::reportHighestLeap(int distance) {
+    engine::log::debug(kTag, "highest leap {} for the leaderboard", distance);
+}
+void LoggedReports::CheckForDistanceAchievement(int distance) {
+    engine::log::debug(kTag, "distance {} for the achievements", distance);
+}
+void LoggedReports::ReportScoreForDaily(int score, int seed) {
+    engine::log::debug(kTag, "daily score {} for seed {}", score, seed);
+}
+bool LoggedReports::shouldDisplayVideoOption() { return false; }
 
 SocialReports& Reports::social() { return *g_social; }
 DailyScoreReports& Reports::daily() { return *g_daily; }
 SecondChanceOffers& Reports::secondChance() { return *g_second; }
-RecordingReports& Reports::recorder() { return g_recorder; }
 
 void Reports::install(SocialReports* social, DailyScoreReports* daily, SecondChanceOffers* secondChance) {
-    g_social = social != nullptr ? social : &g_recorder;
-    g_daily = daily != nullptr ? daily : &g_recorder;
-    g_second = secondChance != nullptr ? secondChance : &g_recorder;
+    g_social = social != nullptr ? social : &g_logged;
+    g_daily = daily != nullptr ? daily : &g_logged;
+    g_second = secondChance != nullptr ? secondChance : &g_logged;
 }
 
-void Reports::installDaily(DailyScoreReports* daily) { g_daily = daily != nullptr ? daily : &g_recorder; }
+void Reports::installDaily(DailyScoreReports* daily) { g_daily = daily != nullptr ? daily : &g_logged; }
 
-void Reports::reset() {
-    g_recorder = RecordingReports{};
-    install(nullptr, nullptr, nullptr);
-}
+void Reports::reset() { install(nullptr, nullptr, nullptr); }

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 // Services that a run's end and its records report to. Each gets a real implementation in its own part of
-// the game; until then, and in tests, a recording one keeps every call so that what was reported can be seen.
+// the game; until then the calls are logged. Tests install recording ones.
 
 // Platform leaderboards and achievements.
 class SocialReports {
@@ -29,40 +26,25 @@ public:
     virtual bool shouldDisplayVideoOption() = 0;
 };
 
-// Every call, in order, as "name(args)".
-class RecordingReports : public SocialReports, public DailyScoreReports, public SecondChanceOffers {
+// Until the real services come: each call is logged and nothing is kept, so a long session holds nothing
+// that grows with play. No second chance is offered.
+class LoggedReports : public SocialReports, public DailyScoreReports, public SecondChanceOffers {
 public:
-    void reportScore(int score) override { calls.push_back("reportScore(" + std::to_string(score) + ")"); }
-    void reportHighestLeap(int d) override { calls.push_back("reportHighestLeap(" + std::to_string(d) + ")"); }
-    void CheckForDistanceAchievement(int d) override {
-        calls.push_back("CheckForDistanceAchievement(" + std::to_string(d) + ")");
-    }
-    void ReportScoreForDaily(int score, int seed) override {
-        calls.push_back("ReportScoreForDaily(" + std::to_string(score) + "," + std::to_string(seed) + ")");
-    }
-    bool shouldDisplayVideoOption() override {
-        calls.push_back("shouldDisplayVideoOption()");
-        return offerSecondChance;
-    }
-    int count(const std::string& prefix) const {
-        int n = 0;
-        for (const auto& c : calls) n += c.rfind(prefix, 0) == 0;
-        return n;
-    }
-
-    bool offerSecondChance = false;
-    std::vector<std::string> calls;
+    void reportScore(int score) override;
+    void reportHighestLeap(int distance) override;
+    void CheckForDistanceAchievement(int distance) override;
+    void ReportScoreForDaily(int score, int seed) override;
+    bool shouldDisplayVideoOption() override;
 };
 
-// The services in use; by default one shared recorder.
+// The services in use; by default the logged ones. A null argument installs the default.
 struct Reports {
     static SocialReports& social();
     static DailyScoreReports& daily();
     static SecondChanceOffers& secondChance();
-    static RecordingReports& recorder();
     static void install(SocialReports* social, DailyScoreReports* daily, SecondChanceOffers* secondChance);
-    // Replaces only the daily tournament's service (nullptr: the shared recorder).
+    // Replaces only the daily tournament's service (nullptr: the default).
     static void installDaily(DailyScoreReports* daily);
-    // Back to the shared recorder, emptied.
+    // Back to the defaults.
     static void reset();
 };

@@ -12,6 +12,7 @@
 #include "game/services/CloudVariables.h"
 #include "game/services/Reports.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/RecordingReports.h"
 
 namespace {
 
@@ -20,9 +21,11 @@ using Type = SpawnParam::ObstacleType;
 class ClassicPlay : public GameFixture {
 protected:
     void SetUp() override {
-        Reports::reset();
+        reports = &RecordingReports::installShared();
         boot();
     }
+    void TearDown() override { Reports::reset(); }
+    RecordingReports* reports = nullptr;
     ObstacleManager& spawner() { return *engine->find("Main")->getComponent<ObstacleManager>(); }
 
     engine::Collider& colliderOf(Obstacle& o) { return *o.currentShape()->collider(); }
@@ -210,7 +213,7 @@ TEST_F(ClassicPlay, WhiteObstaclesGrowToASizeSetByTheirDistance) {
 TEST_F(ClassicPlay, RecordsAreSavedOnceAtTheEndOfARunAndNeverInTutorialRuns) {
     for (bool tutorial : {false, true}) {
         SCOPED_TRACE(tutorial);
-        Reports::reset();
+        reports = &RecordingReports::installShared();
         CloudVariables::detachAndReset();
         boot();
         GameManager::tutorialMode = tutorial;
@@ -221,8 +224,8 @@ TEST_F(ClassicPlay, RecordsAreSavedOnceAtTheEndOfARunAndNeverInTutorialRuns) {
         step(1.0f / 60);
         EXPECT_EQ(CloudVariables::HighestNormalModeScore.get(), tutorial ? 0 : 120);
         EXPECT_EQ(CloudVariables::FarthestLeapDistance.get(), tutorial ? 0 : 30);
-        EXPECT_EQ(Reports::recorder().count("reportScore"), tutorial ? 0 : 1);
-        EXPECT_EQ(Reports::recorder().count("shouldDisplayVideoOption"), tutorial ? 0 : 1);
+        EXPECT_EQ(reports->count("reportScore"), tutorial ? 0 : 1);
+        EXPECT_EQ(reports->count("shouldDisplayVideoOption"), tutorial ? 0 : 1);
         EXPECT_GE(CloudVariables::saveCount(), saves + 1);
     }
 }

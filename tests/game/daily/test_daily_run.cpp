@@ -16,6 +16,7 @@
 #include "game/presentation/CameraLogic.h"
 #include "game/core/CallbackList.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/RecordingReports.h"
 
 class DailyRun : public GameFixture {
 protected:
@@ -182,11 +183,12 @@ TEST_F(DailyRun, TheTournamentCameraRidesAlongTheRingNeverCloserThan27) {
 }
 
 TEST_F(DailyRun, AFinishedRunReportsTheSeedItPlayed) {
-    Reports::reset();
+    RecordingReports& reports = RecordingReports::installShared();
     bootDaily(520271);
     player().setPlayerDead(true);
     for (int i = 0; i < 240; ++i) step(1.0f / 60);
-    const auto& calls = Reports::recorder().calls;
+    const auto calls = reports.calls;
+    Reports::reset();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ReportScoreForDaily(" + std::to_string(player().getScore()) + ",520271)"),
               calls.end());
 }
