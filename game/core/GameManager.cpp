@@ -81,8 +81,13 @@ void GameManager::awake() {
     bus().subscribe<GameStartedEvent>([this](const auto& e) { OnGameStarted(e); }, weakLife());
 }
 
-void GameManager::start() {
+void GameManager::refreshDailyLock() {
     dailyLocked = CloudVariables::HighestNormalModeScore.get() < SCORE_NEEDED_TO_UNLOCK_DAILY;
+}
+
+void GameManager::start() {
+    refreshDailyLock();
+    cloudLoads_.listen([] { refreshDailyLock(); });
     timeInMainMenu = 0.0f;
     if (blur == nullptr) blur = findBlur();
     float rating = DeviceRating::average();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/services/CloudLoadListener.h"
+
 #include "engine/core/Component.h"
 #include "game/core/GameEvents.h"
 
@@ -20,6 +22,8 @@ public:
     static inline float deltaTime = 0.0f;
 
     static constexpr int SCORE_NEEDED_TO_UNLOCK_DAILY = 250;
+    // The tournament lock as the records now stand (at the scene's start and after each cloud load).
+    static void refreshDailyLock();
     static constexpr float MIN_DEVICE_RATING_FOR_BG_PATTERN = 1.7f;
     static constexpr float MIN_DEVICE_RATING_FOR_MOTION_BLUR = 2.2f;
 
@@ -56,6 +60,7 @@ public:
     void OnEarnedExtraLife(const GameEventType::EarnedExtraLife&);
 
 private:
+    CloudLoadListener cloudLoads_;
     MotionBlur* findBlur();
     engine::Routine loadWhenDialogShown();
 };

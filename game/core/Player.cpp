@@ -39,8 +39,15 @@ void Player::loadRecords() {
     totalMedalsEarned = CloudVariables::DailyModeMedalsTotal.get();
 }
 
+void Player::OnCloudLoaded() {
+    loadRecords();
+    beatPreviousHighScore = beatPreviousHighScore && score > playerHighScore;
+    beatPreviousFarthestDistance = beatPreviousFarthestDistance && currentFarthestDistance > playerFarthestDistance;
+}
+
 void Player::start() {
     loadRecords();
+    cloudLoads_.listen([this] { OnCloudLoaded(); });
     dailyScore = 0.0f;
     phase = 1;
     earnedStar = dailyUnlockedThisRound = optedOut = false;

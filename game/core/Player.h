@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/services/CloudLoadListener.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -157,6 +159,9 @@ public:
     void saveHighScoresForDaily();
     // Loads the records from the cloud variables.
     void loadRecords();
+    // After a cloud load mid-run: the bests as the cloud copy has them, and the run's "beat" flags measured
+    // against those (a best that arrived higher than the run is not beaten).
+    void OnCloudLoaded();
     static void resetStatics();
 
     void start() override;
@@ -175,6 +180,7 @@ public:
     JumpPickup* jump() const { return jump_; }
 
 private:
+    CloudLoadListener cloudLoads_;
     void showUp();
     // Shows or hides the ball's picture and face.
     void showBall(bool shown);

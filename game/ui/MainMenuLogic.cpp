@@ -169,6 +169,12 @@ void MainMenuLogic::start() {
         show(engine().find("LineToPlayer"), false);
     }
     updateCountdown();
+    // The figures and the tournament button follow the records whenever the cloud copy arrives.
+    cloudLoads_.listen([this] {
+        GameManager::refreshDailyLock();
+        getPlayerStats();
+        updateCountdown();
+    });
 }
 
 void MainMenuLogic::onDisable() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/services/CloudLoadListener.h"
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "game/core/GameEvents.h"
@@ -107,6 +109,7 @@ class MainMenuLogic : public engine::Component {
     static void resetStatics();
 
   private:
+    CloudLoadListener cloudLoads_;
     void applyLayout();
     void setIcon(const char* objectName, bool on, bool sound);
     engine::Routine ExitGame();
