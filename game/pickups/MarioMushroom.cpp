@@ -1,5 +1,7 @@
 #include "game/pickups/MarioMushroom.h"
 
+#include "game/core/TimeControl.h"
+
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -51,7 +53,8 @@ void MarioMushroom::ApplyEffect() {
 }
 
 void MarioMushroom::update() {
-    if (player == nullptr) return;
+    // Like every effect's clock: a paused game holds it, and the mushroom resumes where it was.
+    if (player == nullptr || TimeControl::paused()) return;
     const float dt = time().deltaTime;
     scale = 1.0f + 1.85f * std::sin(s * engine::kDegToRad);
     if (pauseTime < 1.5f) {

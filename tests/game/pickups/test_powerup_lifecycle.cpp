@@ -172,13 +172,16 @@ TEST_F(PowerupLifecycle, PausingFreezesTheRealTimeClocksOfTheEffects) {
     auto& slow = player().gameObject().addComponent<SlowMotionPickup>();
     slow.ApplyEffect();
     collect(Kind::Mushroom);
-    fly(0.5f);
-    float mushroomLeft = player().getComponent<MarioMushroom>()->pauseTime;
+    // Paused only once the mushroom's own clock is counting down (it starts when the growth is done).
+    MarioMushroom& mushroom = *player().getComponent<MarioMushroom>();
+    for (int i = 0; i < 600 && mushroom.pauseTime >= MarioMushroom::TIME_BEFORE_SHRINK; ++i) fly(1.0f / 60);
+    ASSERT_LT(mushroom.pauseTime, MarioMushroom::TIME_BEFORE_SHRINK);
+    float mushroomLeft = mushroom.pauseTime;
     float slowSoFar = slow.timeElapsed;
     TimeControl::setPaused(true);
     run(3.0f, 1.0f / 60);
     EXPECT_EQ(slow.timeElapsed, slowSoFar);
-    EXPECT_EQ(player().getComponent<MarioMushroom>()->pauseTime, mushroomLeft);
+    EXPECT_EQ(mushroom.pauseTime, mushroomLeft);
     TimeControl::setPaused(false);
     EXPECT_EQ(engine->time().timeScale, SlowMotionPickup::SLOW_MOTION_SPEED);
     fly(14.0f);
