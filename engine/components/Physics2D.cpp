@@ -1,5 +1,7 @@
 #include "engine/components/Physics2D.h"
 
+#include "engine/core/Scratch.h"
+
 #include "engine/core/Engine.h"
 
 #include <algorithm>
@@ -91,7 +93,13 @@ physics::ColliderDef PolygonCollider2D::definition() const { return physics::Col
 
 // Bridge ----------------------------------------------------------------------------------------------------
 
-PhysicsBridge::PhysicsBridge(Engine& engine) : engine_(engine) {}
+PhysicsBridge::PhysicsBridge(Engine& engine) : engine_(engine) {
+    // Room for a game's pools and scene: registering and listing in play allocates nothing.
+    slots_.reserve(2048);
+    live_.reserve(2048);
+    bodies_.reserve(1024);
+    awakeBodies_.reserve(1024);
+}
 
 int PhysicsBridge::registerCollider(Collider& c) {
     int slot;
@@ -138,10 +146,11 @@ Collider* PhysicsBridge::colliderFor(std::uint64_t userData) const {
 
 void PhysicsBridge::forgetColliders(GameObject& object) {
     // Their world colliders went with the body; they are made again at the next sync.
-    for (Collider* c : object.getComponents<Collider>()) {
-        c->id_ = {};
-        c->dirty_ = true;
-    }
+    for (const auto& component : object.components())
+        if (auto* c = dynamic_cast<Collider*>(component.get()); c != nullptr && !c->isDestroyed()) {
+            c->id_ = {};
+            c->dirty_ = true;
+        }
 }
 
 PhysicsBridge::BodyEntry& PhysicsBridge::ensureBody(GameObject& object) {
@@ -151,7 +160,11 @@ PhysicsBridge::BodyEntry& PhysicsBridge::ensureBody(GameObject& object) {
     if (it != bodyIndex_.end()) {
         BodyEntry& e = bodies_[it->second];
         if (e.type == wanted) return e;
-        // The type changed: rebuild the body; its colliders are recreated at the next sync.
+        // The type changed (a pooled copy that comes back as another kind): the same body takes it.
+        if (world_.setBodyType(e.body, wanted)) {
+            e.type = wanted;
+            return e;
+        }
         world_.destroyBody(e.body);
         forgetColliders(object);
         e.body = {};
@@ -233,6 +246,24 @@ void PhysicsBridge::setSimulated(GameObject& object, bool simulated) {
 physics::BodyId PhysicsBridge::bodyOf(const GameObject& object) const {
     auto it = bodyIndex_.find(&object);
     return it == bodyIndex_.end() ? physics::BodyId{} : bodies_[it->second].body;
+}
+
+void PhysicsBridge::prepare(GameObject& object) {
+    const physics::BodyId body = ensureBody(object).body;
+    for (const auto& component : object.components()) {
+        auto* c = dynamic_cast<Collider*>(component.get());
+        if (c == nullptr || c->isDestroyed()) continue;
+        if (c->slot_ < 0) c->slot_ = registerCollider(*c);
+        if (!c->id_.isNull() && world_.isValid(c->id_)) continue;
+        physics::ColliderDef def = c->definition();
+        def.tag = c->tagBits;
+        def.pairsWith = c->pairsWith;
+        def.userData = static_cast<std::uint64_t>(c->slot_);
+        def.enabled = false;
+        c->id_ = world_.createCollider(body, def);
+        c->dirty_ = false;
+        c->worldEnabled_ = false;
+    }
 }
 
 void PhysicsBridge::collectGarbage() {
@@ -357,7 +388,10 @@ void PhysicsBridge::step(float dt) {
 
 void PhysicsBridge::deliver(std::span<const physics::ContactEvent> events, int kind) {
     // Copy: handlers may add colliders or query the world, which must not disturb the list being walked.
-    std::vector<physics::ContactEvent> copy(events.begin(), events.end());
+    Scratch<physics::ContactEvent> copyList;
+    std::vector<physics::ContactEvent>& copy = *copyList;
+    if (copy.capacity() < 512) copy.reserve(512);
+    copy.assign(events.begin(), events.end());
     for (const auto& ev : copy) {
         Collider* a = ev.destroyedA ? nullptr : colliderFor(ev.userDataA);
         Collider* b = ev.destroyedB ? nullptr : colliderFor(ev.userDataB);

@@ -129,6 +129,9 @@ public:
     std::vector<Collider*> overlapPoint(Vec2 point, std::uint32_t mask = physics::kAllTags);
     // Forgets every body whose object is gone (scene unload).
     void collectGarbage();
+    // Makes the object's body and its colliders' world entries now, colliders off, so that switching them
+    // on later creates nothing: pools prepare their copies when they make them.
+    void prepare(GameObject& object);
 
     physics::BodyId bodyOf(const GameObject& object) const;
 

@@ -12,10 +12,15 @@ namespace engine {
 
 void TrailRenderer::lateUpdate() {
     now_ = engine().time().time;
-    while (!points_.empty() && now_ - points_.front().born > time) points_.pop_front();
+    while (first_ < points_.size() && now_ - points_[first_].born > time) ++first_;
+    if (first_ == points_.size()) clear();
     if (!emitting) return;
     Vec2 p = transform().position().xy();
-    if (points_.empty() || distance(points_.back().position, p) >= minVertexDistance) {
+    if (first_ == points_.size() || distance(points_.back().position, p) >= minVertexDistance) {
+        if (first_ > 0 && points_.size() == points_.capacity()) {
+            points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(first_));
+            first_ = 0;
+        }
         points_.push_back({p, now_});
     } else {
         points_.back().position = p;  // keep the head glued to the object
@@ -24,11 +29,12 @@ void TrailRenderer::lateUpdate() {
 }
 
 void TrailRenderer::appendTo(RenderFrame& frame) const {
-    if (points_.size() < 2 || time <= 0.0f) return;
+    if (pointCount() < 2 || time <= 0.0f) return;
     StripDraw s;
-    s.points.reserve(points_.size());
+    s.points.reserve(pointCount());
     // Oldest first; width and colour go from end (old) to start (new).
-    for (const Point& p : points_) {
+    for (std::size_t i = first_; i < points_.size(); ++i) {
+        const Point& p = points_[i];
         float t = clamp01((now_ - p.born) / time);  // 0 = newest
         s.points.push_back(p.position);
         s.widths.push_back(lerp(startWidth, endWidth, t));
@@ -102,6 +108,13 @@ void ParticleSystem::play() {
     playTime_ = 0.0f;
     emitCarry_ = 0.0f;
     if (settings.burstCount > 0) emit(settings.burstCount);
+}
+
+void ParticleSystem::awake() {
+    const float longest = settings.lifetime * (1.0f + std::fabs(settings.lifetimeRandom));
+    const float flow = settings.emissionRate * std::max(longest, 0.0f);
+    // Two bursts may overlap (a copy played again before its last burst died out).
+    particles_.reserve(static_cast<std::size_t>(2 * std::max(settings.burstCount, 0) + std::ceil(flow) + 4.0f));
 }
 
 void ParticleSystem::stop(bool clear) {

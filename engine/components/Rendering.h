@@ -4,7 +4,6 @@
 // flattens the active ones into a RenderFrame after each step, which a renderer (or a test) reads.
 
 #include <cstdint>
-#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,18 +35,25 @@ public:
     bool emitting = true;
     std::int32_t sortingOrder = 0;
 
-    void clear() { points_.clear(); }
+    void clear() {
+        points_.clear();
+        first_ = 0;
+    }
+    void awake() override { points_.reserve(256); }
     void lateUpdate() override;
-    void onEnable() override { points_.clear(); }
+    void onEnable() override { clear(); }
     void appendTo(RenderFrame& frame) const;
-    std::size_t pointCount() const { return points_.size(); }
+    std::size_t pointCount() const { return points_.size() - first_; }
 
 private:
     struct Point {
         Vec2 position;
         float born;
     };
-    std::deque<Point> points_;
+    // Live points are points_[first_..]: old ones are dropped from the front by moving first_, and the
+    // list is compacted in place when it would grow, so a steady trail allocates nothing.
+    std::vector<Point> points_;
+    std::size_t first_ = 0;
     float now_ = 0.0f;
 };
 
@@ -97,6 +103,10 @@ public:
         std::uint32_t seed = 1;
     } settings;
 
+    // Room for as many particles as the settings keep alive at once, so that playing allocates nothing.
+    void awake() override;
+    // Room for n particles at once, for a system whose settings grow in play.
+    void reserve(std::size_t n) { particles_.reserve(n); }
     void play();
     void stop(bool clear = false);
     void emit(int count);

@@ -26,6 +26,12 @@ Engine::Engine(EngineConfig config)
       physicsBridge_(std::make_unique<PhysicsBridge>(*this)) {
     time_.fixedDeltaTime = config.fixedDeltaTime;
     time_.maximumDeltaTime = config.maximumDeltaTime;
+    // Start lists sized for a scene build's worth of components: passes in play allocate nothing.
+    startable_.reserve(1024);
+    startPass_.reserve(1024);
+    startNext_.reserve(1024);
+    routines_.reserve(256);
+    RoutineMemory::warm();
     freshBus();
     g_current = this;
 }
@@ -56,7 +62,15 @@ physics::World& Engine::physics() { return physicsBridge_->world(); }
 
 void Engine::freshBus() {
     bus_ = std::make_unique<EventBus>();
-    bus_->setTriggerObserver([this](std::type_index t) { ++eventCounts_[t]; });
+    eventCounts_.reserve(128);
+    bus_->setTriggerObserver([this](std::type_index t) {
+        for (auto& [type, n] : eventCounts_)
+            if (type == t) {
+                ++n;
+                return;
+            }
+        eventCounts_.emplace_back(t, 1);
+    });
 }
 
 std::map<std::string, long long> Engine::eventCounts() const {
@@ -138,6 +152,20 @@ void Engine::flushPendingWakes() {
         for (Component* c : batch) wakeComponent(*c);
     }
     --wakeDepth_;
+}
+
+void Engine::wakeInactive(GameObject& object) {
+    Engine* previous = g_current;
+    g_current = this;
+    for (std::size_t i = 0; i < object.components().size(); ++i) {
+        Component& c = *object.components()[i];
+        if (c.awoken_ || c.destroyed_) continue;
+        c.awoken_ = true;
+        c.wakeOrder_ = nextWakeOrder_++;
+        c.awake();
+    }
+    g_current = previous;
+    for (Transform* child : object.transform().children()) wakeInactive(child->gameObject());
 }
 
 void Engine::wakeComponent(Component& c) {
@@ -334,12 +362,19 @@ void Engine::runStarts() {
     // Starts run in awake order. A start may make more components startable: those woken later than it
     // start in the same pass, the others in the next one. Components that cannot start when their turn
     // comes (disabled again, or their object inactive) are noted again when that changes.
+    // The lists are kept from call to call (a start pass in steady play allocates nothing); a nested call,
+    // should a start ever cause one, uses lists of its own.
     auto later = [](const Startable& a, const Startable& b) { return a.order > b.order; };
+    std::vector<Startable> ownPass, ownNext;
+    const bool outermost = !inStartPass_;
+    std::vector<Startable>& pass = outermost ? startPass_ : ownPass;
+    std::vector<Startable>& next = outermost ? startNext_ : ownNext;
+    inStartPass_ = true;
     while (!startable_.empty()) {
-        std::vector<Startable> pass;
+        pass.clear();
         pass.swap(startable_);
         std::make_heap(pass.begin(), pass.end(), later);
-        std::vector<Startable> next;
+        next.clear();
         while (!pass.empty()) {
             std::pop_heap(pass.begin(), pass.end(), later);
             Startable s = std::move(pass.back());
@@ -358,8 +393,9 @@ void Engine::runStarts() {
             }
             startable_.clear();
         }
-        startable_ = std::move(next);
+        startable_.swap(next);
     }
+    if (outermost) inStartPass_ = false;
 }
 
 void Engine::runFixedSteps() {

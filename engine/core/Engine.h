@@ -104,6 +104,10 @@ public:
     int sceneLoadCount() const { return sceneLoads_; }
     // Different for every engine made in this process (an address can be reused, this cannot).
     std::uint64_t instanceId() const { return instanceId_; }
+    // Runs awake() now for the object's (and its children's) components that have not woken, though the
+    // object is inactive: pools wake their copies when they make them, so that a copy's first use in play
+    // does no creation work. onEnable() and start() still wait for the object to become active.
+    void wakeInactive(GameObject& object);
     // While alive, components added to objects wait for the scope's end to run awake()/onEnable(), so a
     // whole group of objects exists before any of them wakes (scene builds and instantiate use it).
     class BuildScope {
@@ -163,6 +167,8 @@ private:
     void noteStartable(Component& c);
 
     struct RunningRoutine {
+        static void* operator new(std::size_t size) { return RoutineMemory::take(size); }
+        static void operator delete(void* p, std::size_t size) noexcept { RoutineMemory::give(p, size); }
         RoutineHandle id;
         Component* owner;
         std::shared_ptr<Lifetime> ownerLife;
@@ -216,6 +222,8 @@ private:
     };
     // Components that became able to start since the last start pass; checked again when it runs.
     std::vector<Startable> startable_;
+    std::vector<Startable> startPass_, startNext_;  // runStarts' lists, kept for their capacity
+    bool inStartPass_ = false;
     std::uint64_t nextWakeOrder_ = 1;
     int buildDepth_ = 0;
     int wakeDepth_ = 0;  // inside awake()/onEnable() calls
@@ -235,7 +243,8 @@ private:
     std::vector<std::unique_ptr<RunningRoutine>> routines_;
     RoutineHandle nextRoutine_ = 1;
 
-    std::map<std::type_index, long long> eventCounts_;
+    // Kept in a small flat list (a few dozen record types), reserved up front: counting allocates nothing.
+    std::vector<std::pair<std::type_index, long long>> eventCounts_;
     bool quitRequested_ = false;
     bool textInput_ = false;
     bool paused_ = false;

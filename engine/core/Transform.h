@@ -67,6 +67,8 @@ public:
     void setParent(Transform* parent, bool worldPositionStays = true);
     const std::vector<Transform*>& children() const { return children_; }
     std::size_t childCount() const { return children_.size(); }
+    // Room for n children, for objects that take children in play (pooled copies that get a marker).
+    void reserveChildren(std::size_t n) { children_.reserve(n); }
     Transform* child(std::size_t i) const { return children_[i]; }
     // Child with the given name (direct children only).
     Transform* find(const std::string& name) const;

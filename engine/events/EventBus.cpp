@@ -58,11 +58,15 @@ void EventBus::dispatch(std::type_index type, const void* record) {
         warnNoSubscribers(type);
         return;
     }
-    // Walk a snapshot: handlers subscribed during this dispatch wait for the next trigger, and entries
-    // stay alive even if the list is compacted by a nested call.
-    std::vector<std::shared_ptr<Entry>> snapshot = it->second;
+    // Walk the list as it stood: handlers subscribed during this dispatch are appended after its end and wait
+    // for the next trigger, and lists are compacted only once no dispatch is running, so the indices hold.
+    // The map's nodes stay put when other types are added; each entry is held while it runs.
+    std::vector<std::shared_ptr<Entry>>& list = it->second;
+    const std::size_t count = list.size();
+    const std::uint64_t clears = clears_;
     ++dispatchDepth_;
-    for (auto& e : snapshot) {
+    for (std::size_t i = 0; i < count && clears == clears_ && i < list.size(); ++i) {
+        std::shared_ptr<Entry> e = list[i];
         if (e->removed) continue;
         if (e->owner && !e->owner->alive) {
             e->removed = true;
@@ -89,6 +93,7 @@ void EventBus::processQueue(float budgetSeconds, const std::function<float()>& e
 }
 
 void EventBus::clear() {
+    ++clears_;  // a dispatch under way stops: its list is gone
     handlers_.clear();
     queued_.clear();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // A typed publish/subscribe bus. A record is a plain struct; subscribers register for its exact type and are
 // called synchronously, in subscription order, inside trigger(). Handlers may trigger further records, which
 // are delivered depth first before the outer handler's next statement.
@@ -102,6 +104,7 @@ private:
     void compact(std::vector<std::shared_ptr<Entry>>& list);
 
     std::map<std::type_index, std::vector<std::shared_ptr<Entry>>> handlers_;
+    std::uint64_t clears_ = 0;
     std::vector<Queued> queued_;
     SubscriptionId nextId_ = 1;
     int dispatchDepth_ = 0;

@@ -37,6 +37,13 @@ spdlog::level::level_enum toSpd(Level level) {
 
 }  // namespace
 
+bool wanted(Level level) {
+    if (level < g_level.load()) return false;
+    if (g_console.load()) return true;
+    std::lock_guard lock(g_mutex);
+    return g_capture != nullptr;
+}
+
 void write(Level level, std::string_view tag, std::string_view message) {
     if (level < g_level.load()) return;
     std::lock_guard lock(g_mutex);

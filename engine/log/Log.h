@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <iterator>
+
 #include <spdlog/fmt/fmt.h>
 
 namespace engine::log {
@@ -13,21 +15,35 @@ enum class Level { Debug, Info, Warning, Error };
 // Every line carries a bracketed tag naming its component: "[PLAYFAB] logged in".
 void write(Level level, std::string_view tag, std::string_view message);
 
+// Whether a line of this level goes anywhere (a capture or the console): if not, it is not even formatted.
+bool wanted(Level level);
+
+namespace detail {
+// Formats into a buffer on the stack (longer lines spill to the heap) and writes the line.
+template <typename... Args>
+void formatAndWrite(Level level, std::string_view tag, fmt::format_string<Args...> f, Args&&... args) {
+    if (!wanted(level)) return;
+    fmt::basic_memory_buffer<char, 512> buffer;
+    fmt::format_to(std::back_inserter(buffer), f, std::forward<Args>(args)...);
+    write(level, tag, std::string_view(buffer.data(), buffer.size()));
+}
+}  // namespace detail
+
 template <typename... Args>
 void info(std::string_view tag, fmt::format_string<Args...> f, Args&&... args) {
-    write(Level::Info, tag, fmt::format(f, std::forward<Args>(args)...));
+    detail::formatAndWrite(Level::Info, tag, f, std::forward<Args>(args)...);
 }
 template <typename... Args>
 void warn(std::string_view tag, fmt::format_string<Args...> f, Args&&... args) {
-    write(Level::Warning, tag, fmt::format(f, std::forward<Args>(args)...));
+    detail::formatAndWrite(Level::Warning, tag, f, std::forward<Args>(args)...);
 }
 template <typename... Args>
 void error(std::string_view tag, fmt::format_string<Args...> f, Args&&... args) {
-    write(Level::Error, tag, fmt::format(f, std::forward<Args>(args)...));
+    detail::formatAndWrite(Level::Error, tag, f, std::forward<Args>(args)...);
 }
 template <typename... Args>
 void debug(std::string_view tag, fmt::format_string<Args...> f, Args&&... args) {
-    write(Level::Debug, tag, fmt::format(f, std::forward<Args>(args)...));
+    detail::formatAndWrite(Level::Debug, tag, f, std::forward<Args>(args)...);
 }
 
 // Lines below this level are dropped (Info by default).

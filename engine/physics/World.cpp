@@ -52,6 +52,19 @@ bool validSize(float v) {
 
 } // namespace
 
+World::World() {
+    motion_.reserve(512);
+    moved_.reserve(512);
+    previousPairs_.reserve(256);
+    currentPairs_.reserve(256);
+    proxies_.reserve(1024);
+    sweepOrder_.reserve(1024);
+    enabledSince_.reserve(256);
+    begins_.reserve(512);
+    stays_.reserve(512);
+    ends_.reserve(512);
+}
+
 void World::setGravity(Vec2 gravity) {
     if (!finite(gravity)) {
         log::warn(kLogTag, "gravity ignored: not finite");
@@ -175,6 +188,18 @@ Vec2 World::bodyScale(BodyId id) const {
 BodyType World::bodyType(BodyId id) const {
     const Body* b = find(id);
     return b ? b->type : BodyType::Static;
+}
+
+bool World::setBodyType(BodyId id, BodyType type) {
+    Body* b = find(id);
+    if (!b) return false;
+    if (b->type == type) return true;
+    b->type = type;
+    b->velocity = {};
+    b->angularVelocity = 0.0f;
+    b->force = {};
+    if (type != BodyType::Static) wake(*b);
+    return true;
 }
 
 uint64_t World::bodyUserData(BodyId id) const {

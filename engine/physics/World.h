@@ -20,7 +20,9 @@ namespace engine::physics {
 // "[PHYSICS]" warning in the log: creators return a null id, setters return false and change nothing.
 class World {
   public:
-    World() = default;
+    // Room for the lists a step fills, sized for a few hundred bodies, so that a step in steady play
+    // allocates nothing.
+    World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
@@ -44,6 +46,9 @@ class World {
     bool setBodyScale(BodyId body, Vec2 scale);
     Vec2 bodyScale(BodyId body) const;
     BodyType bodyType(BodyId body) const;
+    // Changes the body's type in place, keeping its colliders and their overlaps; its velocities and
+    // forces start from zero, as a new body's would.
+    bool setBodyType(BodyId body, BodyType type);
     uint64_t bodyUserData(BodyId body) const;
 
     // Velocities apply to dynamic and kinematic bodies; static bodies keep zero and return false.

@@ -9,6 +9,7 @@
 // and a finished child hands control straight back to its parent.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -20,7 +21,18 @@ namespace engine {
 
 enum class WaitKind : std::uint8_t { None, NextFrame, ScaledTime, RealTime, Condition };
 
+// Memory for routine frames and states, kept per thread by size class and reused: starting a routine in
+// steady play allocates nothing once a routine of its size has run before.
+struct RoutineMemory {
+    static void* take(std::size_t size);
+    static void give(void* p, std::size_t size) noexcept;
+    // Makes this thread's lists now (engines call it when they are made).
+    static void warm();
+};
+
 struct RoutineState {
+    static void* operator new(std::size_t size) { return RoutineMemory::take(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { RoutineMemory::give(p, size); }
     std::coroutine_handle<> current;  // innermost frame to resume
     WaitKind wait = WaitKind::None;
     float until = 0.0f;
@@ -35,6 +47,9 @@ public:
     struct promise_type {
         RoutineState* state = nullptr;
         std::coroutine_handle<> parent;
+
+        static void* operator new(std::size_t size) { return RoutineMemory::take(size); }
+        static void operator delete(void* p, std::size_t size) noexcept { RoutineMemory::give(p, size); }
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));

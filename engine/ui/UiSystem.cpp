@@ -15,6 +15,7 @@
 #include "engine/ui/UiSystem.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Scratch.h"
 #include "engine/render/RenderFrame.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -25,8 +26,8 @@
 #include "engine/ui/TextMeasurer.h"
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace engine::ui {
@@ -149,17 +150,44 @@ void visit(Layout& L, GameObject& o, int parent, const Rect* root) {
         visit(L, child->gameObject(), index, nullptr);
 }
 
-Layout layoutCanvas(Canvas& canvas, Vec2 screen) {
-    Layout L;
+// Lays the canvas out into L, reusing L's lists.
+void layoutCanvas(Canvas& canvas, Vec2 screen, Layout& L) {
     L.canvas = &canvas;
     L.scale = canvas.scaleFactor(screen);
     L.canvasToPixels = {L.scale, 0.0f, 0.0f, -L.scale, 0.0f, screen.y};
+    L.nodes.clear();
+    L.clips.clear();
     Vec2 size = canvas.size(screen);
     Rect root{0.0f, 0.0f, size.x, size.y};
     L.nodes.reserve(64);
     visit(L, canvas.gameObject(), -1, &root);
-    return L;
 }
+
+// Layouts kept from frame to frame (their lists keep their capacity) and lent out in stack order, so that
+// laying canvases out each frame allocates nothing once warm; nested borrowers get layouts of their own.
+class BorrowedLayouts {
+public:
+    explicit BorrowedLayouts(std::size_t n) : first_(stack().used) {
+        auto& s = stack();
+        while (s.items.size() < first_ + n) s.items.push_back(std::make_unique<Layout>());
+        s.used = first_ + n;
+    }
+    ~BorrowedLayouts() { stack().used = first_; }
+    BorrowedLayouts(const BorrowedLayouts&) = delete;
+    BorrowedLayouts& operator=(const BorrowedLayouts&) = delete;
+    Layout& operator[](std::size_t k) { return *stack().items[first_ + k]; }
+
+private:
+    struct Stack {
+        std::vector<std::unique_ptr<Layout>> items;
+        std::size_t used = 0;
+    };
+    static Stack& stack() {
+        static thread_local Stack s;
+        return s;
+    }
+    std::size_t first_;
+};
 
 bool takesTouches(const GameObject& o) {
     if (auto* i = enabledComponent<Image>(o); i != nullptr && i->raycastTarget) return true;
@@ -204,17 +232,18 @@ std::vector<WeakRef<Canvas>>& canvasRegistry() {
     return registry;
 }
 
-std::vector<Canvas*> activeCanvases(Engine& engine) {
-    std::vector<Canvas*> out;
+void activeCanvases(Engine& engine, std::vector<Canvas*>& out) {
+    out.clear();
     auto& registry = canvasRegistry();
     std::erase_if(registry, [](const WeakRef<Canvas>& c) { return !c; });
     for (const WeakRef<Canvas>& ref : registry) {
         Canvas* c = ref.get();
         if (&c->engine() == &engine && c->isActiveAndEnabled()) out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    return out;
+    // Stable insertion sort: a handful of canvases, and no temporary buffer as the library's stable sort takes.
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && out[j]->sortingOrder < out[j - 1]->sortingOrder; --j)
+            std::swap(out[j], out[j - 1]);
 }
 
 const TouchPoint* findTouch(const std::vector<TouchPoint>& touches, std::int64_t id) {
@@ -326,8 +355,13 @@ void drawCanvas(const Layout& L, const SpriteCatalogue& sprites, RenderFrame& fr
 
 void appendUi(Engine& engine, RenderFrame& frame) {
     Vec2 screen = engine.input().screenSize();
-    for (Canvas* c : activeCanvases(engine))
-        drawCanvas(layoutCanvas(*c, screen), engine.sprites(), frame);
+    Scratch<Canvas*> canvases;
+    activeCanvases(engine, *canvases);
+    BorrowedLayouts layout(1);
+    for (Canvas* c : *canvases) {
+        layoutCanvas(*c, screen, layout[0]);
+        drawCanvas(layout[0], engine.sprites(), frame);
+    }
 }
 
 void registerCanvas(Canvas& canvas) {
@@ -342,10 +376,12 @@ void unregisterCanvas(Canvas& canvas) {
 }
 
 void processPointer(Engine& engine) {
-    std::vector<Canvas*> canvases = activeCanvases(engine);
+    Scratch<Canvas*> canvasList, pendingList;
+    std::vector<Canvas*>& canvases = *canvasList;
+    std::vector<Canvas*>& pending = *pendingList;
+    activeCanvases(engine, canvases);
     std::reverse(canvases.begin(), canvases.end()); // topmost first
     const long long frame = engine.time().frameCount;
-    std::vector<Canvas*> pending;
     for (Canvas* c : canvases)
         if (PointerAccess::processedFrame(*c) != frame) pending.push_back(c);
     if (pending.empty()) return;
@@ -365,12 +401,19 @@ void processPointer(Engine& engine) {
         return;
     }
     // Laid out on first need: a finger held on the game since before touches no canvas.
-    std::vector<std::optional<Layout>> layouts(pending.size());
+    BorrowedLayouts layouts(pending.size());
+    Scratch<char> laidOutList;
+    std::vector<char>& laidOut = *laidOutList;
+    laidOut.assign(pending.size(), 0);
     auto layoutOf = [&](std::size_t k) -> const Layout& {
-        if (!layouts[k]) layouts[k] = layoutCanvas(*pending[k], input.screenSize());
-        return *layouts[k];
+        if (laidOut[k] == 0) {
+            layoutCanvas(*pending[k], input.screenSize(), layouts[k]);
+            laidOut[k] = 1;
+        }
+        return layouts[k];
     };
-    std::vector<WeakRef<Button>> clicks;
+    Scratch<WeakRef<Button>> clickList;
+    std::vector<WeakRef<Button>>& clicks = *clickList;
 
     auto held = [&](std::int64_t id) {
         for (Canvas* c : canvases) {
@@ -451,7 +494,9 @@ void processPointer(Engine& engine) {
 
 bool touchConsumed(Engine& engine, std::int64_t touchId) {
     processPointer(engine);
-    for (Canvas* c : activeCanvases(engine)) {
+    Scratch<Canvas*> canvases;
+    activeCanvases(engine, *canvases);
+    for (Canvas* c : *canvases) {
         const auto& p = PointerAccess::pointer(*c);
         if (p.active && p.id == touchId) return true;
     }
@@ -460,7 +505,9 @@ bool touchConsumed(Engine& engine, std::int64_t touchId) {
 
 bool pointerOverUi(Engine& engine) {
     processPointer(engine);
-    for (Canvas* c : activeCanvases(engine))
+    Scratch<Canvas*> canvases;
+    activeCanvases(engine, *canvases);
+    for (Canvas* c : *canvases)
         if (PointerAccess::pointer(*c).active) return true;
     return false;
 }
@@ -473,9 +520,12 @@ int gameTouchCount(Engine& engine) {
 }
 
 GameObject* elementAt(Engine& engine, Vec2 pixel) {
-    std::vector<Canvas*> canvases = activeCanvases(engine);
+    Scratch<Canvas*> canvasList;
+    std::vector<Canvas*>& canvases = *canvasList;
+    activeCanvases(engine, canvases);
+    Layout L;
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        Layout L = layoutCanvas(**it, engine.input().screenSize());
+        layoutCanvas(**it, engine.input().screenSize(), L);
         int hit = hitTest(L, pixel);
         if (hit >= 0) return L.nodes[static_cast<std::size_t>(hit)].object;
     }

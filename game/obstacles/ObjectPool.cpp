@@ -1,16 +1,26 @@
 #include "game/obstacles/ObjectPool.h"
 
+#include "engine/components/Physics2D.h"
+
 ObjectPool::ObjectPool(engine::Engine& engine, const engine::Prefab& prefab, const std::string& name, int count) {
     engine::GameObject& root = engine.createObject(name + " Pool");
     root_ = root.weak();
     objects_.reserve(static_cast<std::size_t>(count));
-    engine::Engine::BuildScope scope(engine);
-    for (int i = 0; i < count; ++i) {
-        // Copies are root objects: moving them each step is cheaper without a parent in the chain. The pool's
-        // own object only marks the pool's life (it goes with the scene, and so do the copies).
-        engine::GameObject& o = prefab(engine, nullptr);
-        o.setActive(false);
-        objects_.push_back(&o);
+    {
+        engine::Engine::BuildScope scope(engine);
+        for (int i = 0; i < count; ++i) {
+            // Copies are root objects: moving them each step is cheaper without a parent in the chain. The
+            // pool's own object only marks the pool's life (it goes with the scene, and so do the copies).
+            engine::GameObject& o = prefab(engine, nullptr);
+            o.setActive(false);
+            objects_.push_back(&o);
+        }
+    }
+    // Woken now, all of them, with their bodies and colliders made, so that a copy's first use in play
+    // does no creation work.
+    for (engine::GameObject* o : objects_) {
+        engine.wakeInactive(*o);
+        engine.physicsBridge().prepare(*o);
     }
 }
 

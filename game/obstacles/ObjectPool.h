@@ -22,7 +22,10 @@ public:
     // Idle copies in pool order.
     std::vector<engine::GameObject*> idleObjects() const;
     // Every copy; empty once the pool's scene is gone.
-    std::vector<engine::GameObject*> all() const { return alive() ? objects_ : std::vector<engine::GameObject*>{}; }
+    const std::vector<engine::GameObject*>& all() const {
+        static const std::vector<engine::GameObject*> none;
+        return alive() ? objects_ : none;
+    }
     // The pool's copies live in the scene: once it is unloaded, the pool is gone too.
     bool alive() const { return static_cast<bool>(root_); }
 

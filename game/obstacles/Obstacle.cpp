@@ -66,6 +66,7 @@ void Obstacle::init() {
     gameObject().setTag("Obstacle");
     active = false;
     bindComponents();
+    transform().reserveChildren(2);  // the extra-points marker, taken in play
     for (ObstacleShape* s : shapes_)
         if (s != nullptr) {
             s->prepareCollider();

@@ -28,6 +28,7 @@ void ObstacleShape::prepareCollider() {
     if (collider_ != nullptr) return;
     makeTaggedCollider();
     collider_->setEnabled(false);
+    engine().physicsBridge().prepare(gameObject());
 }
 
 void ObstacleShape::makeTaggedCollider() {

@@ -1,5 +1,7 @@
 #include "game/pickups/ExplosionManager.h"
 
+#include "engine/core/Scratch.h"
+
 #include <algorithm>
 
 #include "engine/components/Rendering.h"
@@ -18,6 +20,9 @@ void ExplosionManager::findPeers(engine::Engine& e) {
 
 void ExplosionManager::awake() {
     p = gameObject().weak();
+    // Its bursts grow in play (50, then 75 more): room for two explosions' worth up front.
+    if (auto* ps = getComponent<engine::ParticleSystem>()) ps->reserve(256);
+    engine::Scratch<Obstacle*> warm;  // the victims' list, ready before the first explosion
 }
 
 void ExplosionManager::start() {
@@ -65,7 +70,8 @@ void ExplosionManager::createExplosion(engine::Vec3 pos, int combo, bool doDamag
     }
     if (!doDamage || !PoolManager::obstaclePool) return;
     // Exploding changes the pool's activity, so the victims are chosen first.
-    std::vector<Obstacle*> hit;
+    engine::Scratch<Obstacle*> hitList;
+    std::vector<Obstacle*>& hit = *hitList;
     for (engine::GameObject* o : PoolManager::obstaclePool->all()) {
         if (!o->activeInHierarchy() || o->tag() != "Obstacle") continue;
         Obstacle* ob = o->getComponent<Obstacle>();

@@ -13,6 +13,7 @@ void MagnetPowerup::awake() {
     boundingGravityCircle = e.findIncludingInactive("GravityBoundingCircle");
     if (engine::GameObject* o = e.findIncludingInactive("MagnetParticles"))
         magnetParticles = o->getComponent<engine::ParticleSystem>();
+    start();  // subscribed at once: the effect waits on the player, switched off, from the scene's build
 }
 
 void MagnetPowerup::start() {

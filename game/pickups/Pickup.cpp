@@ -168,7 +168,8 @@ engine::Vec3 Pickup::checkShortestDistance(float x, float y, float spawnDistance
     const auto& pool = PoolManager::pickupPool;
     int n = pool ? std::clamp(pool->activeCount(), 0, 12) : 0;
     float limit = ExtensionMethods::convertToRange(static_cast<float>(n), 0.0f, 12.0f, 115.0f, 60.0f);
-    std::vector<engine::GameObject*> objects = pool ? pool->all() : std::vector<engine::GameObject*>{};
+    static const std::vector<engine::GameObject*> none;
+    const std::vector<engine::GameObject*>& objects = pool ? pool->all() : none;
     for (std::size_t i = 0; i < 12 && i < objects.size(); ++i) {
         engine::GameObject* o = objects[i];
         if (o == nullptr || !o->activeInHierarchy() || o == &gameObject()) continue;

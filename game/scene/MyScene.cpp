@@ -15,7 +15,14 @@
 #include "game/daily/PlayFabManager.h"
 #include "game/obstacles/ObstacleManager.h"
 #include "game/pickups/PickupManager.h"
+#include "game/pickups/BlackHole.h"
 #include "game/pickups/BlackHoleEffect.h"
+#include "game/pickups/Blast.h"
+#include "game/pickups/ExplosionPowerup.h"
+#include "game/pickups/MagnetPowerup.h"
+#include "game/pickups/MarioMushroom.h"
+#include "game/pickups/MegaJump.h"
+#include "game/pickups/ThunderboltEffect.h"
 #include "game/pickups/BlackHolePointsLogic.h"
 #include "game/pickups/ExplosionManager.h"
 #include "game/pickups/GravityEffect.h"
@@ -190,6 +197,15 @@ void buildPlayer(Engine& e) {
     Player& p = player.addComponent<Player>();
     p.trail = &trail;
     p.playerCollider = &collider;
+    // Every power-up's effect is on the player from the start, switched off until a pickup applies it, so
+    // that a run's first pickup of a kind makes nothing.
+    player.addComponent<MagnetPowerup>().setEnabled(false);
+    player.addComponent<MarioMushroom>().setEnabled(false);
+    player.addComponent<MegaJump>().setEnabled(false);
+    player.addComponent<ThunderboltEffect>().setEnabled(false);
+    player.addComponent<Blast>().setEnabled(false);
+    player.addComponent<ExplosionPowerup>().setEnabled(false);
+    player.addComponent<BlackHole>().setEnabled(false);
 
     GameObject& ball = e.createObject("PlayerSprite", &player.transform());
     p.playerSprite = &addSprite(ball, e, "PlayerBall", kPlayer);
@@ -343,12 +359,14 @@ void buildPowerups(Engine& e, PoolManager& pools) {
     addSprite(field, e, "MagnetField", kLines).size = {24.0f, 24.0f};
     field.addComponent<GravityEffect>();
     for (auto* c : field.getComponents<engine::Component>()) c->setEnabled(false);
+    e.physicsBridge().prepare(field);  // switched on in play: its collider exists from now on
 
     GameObject& hole = e.createObject("BlackHoleBoundingCircle");
     hole.addComponent<engine::CircleCollider2D>().radius = BlackHoleEffect::FIELD_RADIUS;
     addSprite(hole, e, "BlackHoleField", kEffects - 1).size = {2.0f * BlackHoleEffect::FIELD_RADIUS, 2.0f * BlackHoleEffect::FIELD_RADIUS};
     hole.addComponent<BlackHoleEffect>();
     for (auto* c : hole.getComponents<engine::Component>()) c->setEnabled(false);
+    e.physicsBridge().prepare(hole);
 
     // The pull made visible: streaks that fall into the hole on real time, so they move during the slow motion.
     GameObject& holePs = e.createObject("BlackHoleParticles");

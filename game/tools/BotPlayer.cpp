@@ -74,7 +74,9 @@ Outcome simulate(const Player& p, bool hold, const std::vector<Target>& targets,
     // Then the targets, a stretch of the path at a time: only those whose swept box meets the stretch's box
     // are tested step by step, in their order, so the first contact is the same as testing them all.
     Outcome out;
-    std::vector<const Target*> near;
+    // Kept from call to call, so that a bot's frame allocates nothing once warm.
+    static thread_local std::vector<const Target*> near;
+    near.clear();
     near.reserve(targets.size());
     constexpr int kStretch = 8;
     constexpr float kSlack = 1e-3f;
@@ -152,7 +154,8 @@ bool BotPlayer::decide(engine::Engine& engine) {
     long long frame = engine.time().frameCount;
     if (frame - decidedFrame_ < 2) return last_;
     decidedFrame_ = frame;
-    std::vector<Target> targets;
+    static thread_local std::vector<Target> targets;  // kept from frame to frame: no allocation once warm
+    targets.clear();
     const bool daily = GameManager::playingDaily;
     // Below the daily floor the ball dies as it does on the ring.
     const float floor = daily ? 14.35f : 0.0f;

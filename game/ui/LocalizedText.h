@@ -12,4 +12,10 @@ class LocalizedText : public engine::Component {
     void start() override;
     void onEnable() override;
     void refresh();
+
+  private:
+    // What was last put into the label, and for which key and language load: shown again as it is.
+    std::string shownKey_;
+    std::string shownText_;
+    int shownLoad_ = -1;
 };

@@ -30,7 +30,7 @@ engine::GameObject& pointsTemplate(Engine& e, Transform* parent) {
 
 void buildInGameDisplay(Engine& e, ui::Canvas& canvas) {
     // World-space holders: floating points are parented here, the combo caption is placed in its space.
-    e.createObject("WorldSpaceCanvas");
+    e.createObject("WorldSpaceCanvas").transform().reserveChildren(16);  // the floating points, parented in play
     GameObject& comboParent = e.createObject("ComboTextParent");
     GameObject& combo = e.createObject("JumpComboText", &comboParent.transform());
     auto& comboText = combo.addComponent<engine::TextMesh>();

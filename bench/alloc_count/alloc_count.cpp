@@ -1,0 +1,79 @@
+// Counts calls to malloc, calloc, realloc, aligned allocations and free from outside a program. Preload it
+// (LD_PRELOAD); at exit it writes "allocations N bytes B frees F" to the file named by HOPLARK_ALLOC_REPORT,
+// or to stderr. The counters are atomic: any thread may allocate.
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t n, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* p);
+}
+
+namespace {
+
+std::atomic<unsigned long long> g_allocations{0};
+std::atomic<unsigned long long> g_bytes{0};
+std::atomic<unsigned long long> g_frees{0};
+
+void count(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_bytes.fetch_add(size, std::memory_order_relaxed);
+}
+
+__attribute__((destructor)) void report() {
+    const char* path = std::getenv("HOPLARK_ALLOC_REPORT");
+    std::FILE* out = path != nullptr ? std::fopen(path, "w") : nullptr;
+    std::fprintf(out != nullptr ? out : stderr, "allocations %llu bytes %llu frees %llu\n", g_allocations.load(),
+                 g_bytes.load(), g_frees.load());
+    if (out != nullptr) std::fclose(out);
+}
+
+}  // namespace
+
+extern "C" {
+
+void* malloc(std::size_t size) noexcept {
+    count(size);
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t n, std::size_t size) noexcept {
+    count(n * size);
+    return __libc_calloc(n, size);
+}
+
+void* realloc(void* p, std::size_t size) noexcept {
+    count(size);
+    return __libc_realloc(p, size);
+}
+
+void* memalign(std::size_t alignment, std::size_t size) noexcept {
+    count(size);
+    return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+    count(size);
+    return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
+    count(size);
+    void* p = __libc_memalign(alignment, size);
+    if (p == nullptr) return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+void free(void* p) noexcept {
+    if (p != nullptr) g_frees.fetch_add(1, std::memory_order_relaxed);
+    __libc_free(p);
+}
+
+}  // extern "C"
