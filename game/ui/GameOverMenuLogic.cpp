@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/ui/Graphics.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/ExtensionMethods.h"
@@ -74,9 +75,31 @@ void GameOverMenuLogic::awake() {
         life);
     bus().subscribe<ScreenshotTaken>([this](const auto&) { show(loadingScreenshotIcon, false); }, life);
     if (root != nullptr) group_ = root->getComponent<engine::ui::CanvasGroup>();
+    refreshSignInState();
+    signInServices_ = &GameServices::current();
+    signInToken_ = signInServices_->signedInChanged.subscribe([this](bool) { refreshSignInState(); });
+    cloudLoads_.listen([this] {
+        refreshSignInState();
+        // The best shown follows the records the cloud copy brought.
+        if (shown() && GameOverHighestScore != nullptr)
+            GameOverHighestScore->text = std::to_string(GameManager::playingDaily
+                                                            ? CloudVariables::HighestDailyModeScore.get()
+                                                            : CloudVariables::HighestNormalModeScore.get());
+    });
     if (player == nullptr)
         if (engine::GameObject* p = engine().find("Player")) player = p->getComponent<Player>();
     show(root, false);
+}
+
+void GameOverMenuLogic::refreshSignInState() {
+    const bool signedIn = GameServices::current().isSignedIn();
+    if (leaderboardButton != nullptr) leaderboardButton->interactable = signedIn || GameManager::playingDaily;
+    if (achievementButton != nullptr) achievementButton->interactable = signedIn;
+}
+
+void GameOverMenuLogic::onDestroy() {
+    if (signInServices_ != nullptr) signInServices_->signedInChanged.unsubscribe(signInToken_);
+    signInServices_ = nullptr;
 }
 
 bool GameOverMenuLogic::shown() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/services/CloudLoadListener.h"
+
 #include "engine/core/Component.h"
 #include "game/core/GameEvents.h"
 
@@ -7,6 +9,7 @@
 #include <vector>
 
 namespace engine::ui {
+class Button;
 class CanvasGroup;
 class Image;
 class Label;
@@ -27,6 +30,11 @@ class GameOverMenuLogic : public engine::Component {
     engine::ui::Image* GameOverPanelBG = nullptr;
     engine::ui::Label* GameOverScore = nullptr;
     engine::ui::Label* GameOverHighestScore = nullptr;
+    // The two buttons whose services need a sign-in: usable only while signed in (the tournament's board
+    // needs none). They follow every sign-in and cloud load.
+    engine::ui::Button* leaderboardButton = nullptr;
+    engine::ui::Button* achievementButton = nullptr;
+    void refreshSignInState();
     engine::GameObject* StatsPanel = nullptr;
     engine::GameObject* HighScoreStat = nullptr;
     engine::GameObject* highScoreStatMedalIcon = nullptr;
@@ -85,9 +93,13 @@ class GameOverMenuLogic : public engine::Component {
     bool shown() const;
 
     void awake() override;
+    void onDestroy() override;
     void update() override;
 
   private:
+    CloudLoadListener cloudLoads_;
+    GameServices* signInServices_ = nullptr;
+    ServiceEvent<bool>::Token signInToken_ = 0;
     void hideRows();
     void layout();
     void OnPlayerDied(const GameEventType::PlayerDiedEvent&);

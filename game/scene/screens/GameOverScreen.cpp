@@ -150,6 +150,8 @@ void buildGameOverScreen(Engine& e, ui::Canvas& canvas) {
     logic.GameOverPanelBG = &panel;
     logic.GameOverScore = &score;
     logic.GameOverHighestScore = &best;
+    logic.leaderboardButton = &boards;
+    logic.achievementButton = &achievements;
     logic.StatsPanel = &stats.gameObject();
     logic.HighScoreStat = &highScore;
     logic.highScoreStatMedalIcon = &medal.gameObject();
