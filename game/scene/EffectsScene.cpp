@@ -55,7 +55,7 @@ void buildBackground(Engine& e, GameObject& main) {
     GameObject& lightObject = e.createObject("BackgroundLightGradient");
     lightObject.transform().setLocalScale({75.0f, 75.0f, 1.0f});
     auto& light = addSprite(lightObject, e, "LightGradient", kBackground - 10);
-    light.size = {0.45f, 0.45f};  // 34 units across at rest, the whole field at a loop's flash
+    light.size = {0.36f, 0.36f};  // 27 units across at rest, the whole field at a loop's flash
 
     auto& colors = main.addComponent<BackgroundColorManager>();
     for (const Palettes::Pair& p : Palettes::classic()) {

@@ -177,12 +177,8 @@ void registerPickupSprites(engine::SpriteCatalogue& cat) {
                             layer(Primitive::RoundRect, Color::hex(0xd9a514), {0.12f, 0.38f}, {}, 0.05f)}));
     cat.add(sprite("ComboSquare", {layer(Primitive::RoundRect, W, {1, 1}, {}, 0.16f),
                                    layer(Primitive::RoundRect, ink, {0.72f, 0.72f}, {}, 0.1f)}));
-    {
-        // Soft light: stacked translucent discs, brightest at the centre.
-        std::vector<ShapeLayer> glow;
-        for (float s : {1.0f, 0.82f, 0.64f, 0.48f, 0.34f, 0.2f}) glow.push_back(layer(Primitive::Circle, W.withAlpha(0.1f), {s, s}));
-        cat.add(sprite("RadialGradient", std::move(glow)));
-    }
+    // Soft light, brightest at the centre.
+    cat.add(sprite("RadialGradient", {layer(Primitive::Glow, W.withAlpha(0.5f))}));
     {
         // The hole itself: a dark core inside swirling arms; its field's reach as a faint rim.
         std::vector<ShapeLayer> hole{layer(Primitive::Ring, purple.withAlpha(0.35f), {1, 1}, {}, 0.985f)};

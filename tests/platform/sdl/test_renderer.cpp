@@ -119,6 +119,33 @@ TEST(RendererTest, EdgesFadeOverAboutOnePixel) {
     }
 }
 
+TEST(RendererTest, SoftShapesShadeSmoothlyBetweenTheirEdges) {
+    // A white glow and a white fading ring over the dark background, 8 units (160 pixels) across.
+    for (bool glow : {true, false}) {
+        SCOPED_TRACE(glow ? "glow" : "fade ring");
+        Canvas canvas;
+        ShapeLayer l = layer(glow ? Primitive::Glow : Primitive::FadeRing, Color::white());
+        l.param = 0.25f;  // the ring's clear middle (the glow ignores it)
+        canvas.addSpriteDraw(canvas.addSprite("soft", {l}), {0, 0}, 8.0f);
+        canvas.draw();
+        // Brightness along the centre row, from the middle out to past the rim.
+        std::vector<int> row;
+        for (int x = 100; x < 190; x += 5) row.push_back(canvas.at(x, 100).r);
+        const int background = 0x10;
+        if (glow) {
+            EXPECT_GT(row.front(), 240);  // all but opaque at the centre
+            for (std::size_t i = 1; i < row.size(); ++i) EXPECT_LE(row[i], row[i - 1] + 1) << i;
+        } else {
+            EXPECT_EQ(row.front(), background);  // clear in the middle
+            for (std::size_t i = 1; i < 16; ++i) EXPECT_GE(row[i] + 1, row[i - 1]) << i;
+            EXPECT_GT(row[15], 200);  // nearly opaque at the outer edge (x = 175)
+        }
+        EXPECT_EQ(row.back(), background);  // nothing past the rim
+        // Smooth: no step between neighbouring samples larger than a band's worth.
+        for (std::size_t i = 1; i + 2 < row.size(); ++i) EXPECT_LT(std::abs(row[i] - row[i - 1]), 60) << i;
+    }
+}
+
 TEST(RendererTest, LargeCirclesStayRound) {
     Canvas canvas(1000, 1000);  // 100 pixels per unit
     canvas.addSpriteDraw(canvas.addSprite("big", {layer(Primitive::Circle, Color::white())}), {0, 0}, 9.6f);
