@@ -386,8 +386,8 @@ class SqliteDatabase final : public Database {
             try {
                 // PASSIVE copies what no reader still needs and never blocks the writer or the readers.
                 checkpointConnection_->executeScript("PRAGMA wal_checkpoint(PASSIVE)");
-                // Readers that never all finish at once keep the log from starting over, so past its
-                // limit a checkpoint waits for them (and holds the writer back) and truncates the log.
+                // Readers that never all finish at once, and a writer that never pauses, keep the log from
+                // starting over, so past its limit a checkpoint waits for them (holding the writer back).
                 // Once writes have (nearly) stopped for a second, the log is given back as well.
                 std::error_code error;
                 const auto walBytes = static_cast<std::int64_t>(std::filesystem::file_size(path_ + "-wal", error));
@@ -396,8 +396,13 @@ class SqliteDatabase final : public Database {
                     quiet = batches_.load() - batchesBefore <= 2;
                     batchesBefore = batches_.load();
                 }
-                if (!error && (walBytes > walLimit_ || (quiet && walBytes > kIdleWalBytes)))
+                // RESTART under load: the log then starts over in place (journal_size_limit cuts the
+                // file back to the limit), which is cheaper for the writer than growing a new file.
+                if (!error && quiet && walBytes > kIdleWalBytes) {
                     checkpointConnection_->executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
+                } else if (!error && walBytes > walLimit_) {
+                    checkpointConnection_->executeScript("PRAGMA wal_checkpoint(RESTART)");
+                }
             } catch (...) {
                 // A busy or failing checkpoint is retried on the next round; commits are unaffected.
             }
