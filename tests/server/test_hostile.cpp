@@ -151,7 +151,8 @@ double metricValue(const std::string& metrics, const std::string& series) {
 // so only a deadline on the whole request (not on each read) ends them.
 TEST_F(HostileTest, OthersAreAnsweredWithin100MsWhileAThousandSlowConnectionsAreOpen) {
     constexpr int kSlow = 1000;
-    RawClient::raiseDescriptorLimit(2 * kSlow + 512);
+    if (!RawClient::raiseDescriptorLimit(2 * kSlow + 512))
+        GTEST_SKIP() << "the descriptor limit cannot be raised to " << 2 * kSlow + 512;
     auto config = TestServer::defaultConfig(db_.url());
     config.ioTimeoutSeconds = 2;
     config.keepAliveSeconds = 10;
@@ -205,7 +206,7 @@ TEST_F(HostileTest, OthersAreAnsweredWithin100MsWhileAThousandSlowConnectionsAre
 }
 
 TEST_F(HostileTest, ConnectionsAreCappedPerAddressAndKeepAliveGivesWayUnderPressure) {
-    RawClient::raiseDescriptorLimit(1024);
+    ASSERT_TRUE(RawClient::raiseDescriptorLimit(512));
     auto config = TestServer::defaultConfig(db_.url());
     config.maxConnectionsPerAddress = 20;
     config.maxConnections = 40;

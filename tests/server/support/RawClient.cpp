@@ -134,11 +134,12 @@ bool RawClient::closedWithin(std::chrono::milliseconds timeout) {
     return true;
 }
 
-void RawClient::raiseDescriptorLimit(std::size_t wanted) {
+bool RawClient::raiseDescriptorLimit(std::size_t wanted) {
     rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= wanted) return;
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+    if (files.rlim_cur >= wanted) return true;
     files.rlim_cur = std::min<rlim_t>(files.rlim_max, wanted);
-    ::setrlimit(RLIMIT_NOFILE, &files);
+    return ::setrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur >= wanted;
 }
 
 } // namespace hoplark::testing

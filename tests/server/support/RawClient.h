@@ -38,8 +38,9 @@ class RawClient {
     bool closedWithin(std::chrono::milliseconds timeout);
     void close();
 
-    // Raises this process's descriptor limit to at least `wanted` (as far as the hard limit allows).
-    static void raiseDescriptorLimit(std::size_t wanted);
+    // Raises this process's descriptor limit to at least `wanted` (as far as the hard limit allows);
+    // false when that is not enough.
+    static bool raiseDescriptorLimit(std::size_t wanted);
 
   private:
     bool parseOne(RawReply& reply);
