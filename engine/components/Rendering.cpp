@@ -191,6 +191,7 @@ CameraView Camera::view() const {
     v.minHalfWidth = minHalfWidth;
     v.background = backgroundColor;
     v.motionBlur = motionBlur;
+    v.rotation = transform().rotation();
     return v;
 }
 
@@ -199,7 +200,8 @@ Vec2 Camera::screenToWorld(Vec2 pixel, Vec2 screenSize) const {
     Vec2 half = v.halfExtents(screenSize.y > 0 ? screenSize.x / screenSize.y : 1.0f);
     float nx = screenSize.x > 0 ? pixel.x / screenSize.x * 2.0f - 1.0f : 0.0f;
     float ny = screenSize.y > 0 ? 1.0f - pixel.y / screenSize.y * 2.0f : 0.0f;
-    return {v.position.x + nx * half.x, v.position.y + ny * half.y};
+    if (v.rotation == 0.0f) return {v.position.x + nx * half.x, v.position.y + ny * half.y};
+    return v.position + rotate({nx * half.x, ny * half.y}, v.rotation);
 }
 
 // Frame -------------------------------------------------------------------------------------------------------

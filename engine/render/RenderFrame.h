@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ struct CameraView {
     float minHalfWidth = 0.0f;      // narrow screens widen the view so this much stays visible across
     Color background = Color::black();
     float motionBlur = 0.0f;  // weight of the previous frames in the world layer (0: none)
+    float rotation = 0.0f;    // the camera's world rotation, degrees counter-clockwise: the world turns the other way
 
     // Half extents of the visible world for a screen of the given aspect (width / height).
     Vec2 halfExtents(float aspect) const {
@@ -34,7 +37,11 @@ struct CameraView {
     Affine2 worldToScreen(float widthPx, float heightPx) const {
         Vec2 half = halfExtents(heightPx > 0 ? widthPx / heightPx : 1.0f);
         float sx = widthPx * 0.5f / half.x, sy = heightPx * 0.5f / half.y;
-        return {sx, 0.0f, 0.0f, -sy, widthPx * 0.5f - position.x * sx, heightPx * 0.5f + position.y * sy};
+        if (rotation == 0.0f) return {sx, 0.0f, 0.0f, -sy, widthPx * 0.5f - position.x * sx, heightPx * 0.5f + position.y * sy};
+        // View coordinates are the world turned by -rotation about the camera's position.
+        const float r = rotation * kDegToRad, cs = std::cos(r), sn = std::sin(r);
+        const float a = sx * cs, b = sy * sn, c = sx * sn, d = -sy * cs;
+        return {a, b, c, d, widthPx * 0.5f - (a * position.x + c * position.y), heightPx * 0.5f - (b * position.x + d * position.y)};
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "engine/components/Rendering.h"
 
+#include <cmath>
+
 void view_detail::refreshFrameView(engine::Engine& engine) {
     static engine::WeakRef<engine::Camera> cached;
     static std::uint64_t cachedFor = 0;
@@ -18,6 +20,10 @@ void view_detail::refreshFrameView(engine::Engine& engine) {
         engine::Vec2 screen = engine.input().screenSize();
         v.centre = view.position;
         v.half = view.halfExtents(screen.y > 0 ? screen.x / screen.y : 1.0f);
+        v.turned = view.rotation != 0.0f;
+        const float r = view.rotation * engine::kDegToRad;
+        v.cosR = std::cos(r);
+        v.sinR = std::sin(r);
     }
     v.engine = engine.instanceId();
     v.frame = engine.time().frameCount;

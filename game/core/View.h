@@ -14,6 +14,8 @@ struct FrameView {
     long long frame = -1;
     bool haveCamera = false;
     engine::Vec2 centre{}, half{};
+    bool turned = false;  // the camera is rotated: points are turned into its frame first
+    float cosR = 1.0f, sinR = 0.0f;
 };
 inline FrameView frameView;
 void refreshFrameView(engine::Engine& engine);
@@ -26,5 +28,7 @@ inline bool isOnScreen(engine::Engine& engine, engine::Vec2 center, float radius
     const view_detail::FrameView& v = view_detail::frameView;
     if (v.engine != engine.instanceId() || v.frame != engine.time().frameCount) view_detail::refreshFrameView(engine);
     if (!v.haveCamera) return true;
-    return std::fabs(center.x - v.centre.x) <= v.half.x + radius && std::fabs(center.y - v.centre.y) <= v.half.y + radius;
+    engine::Vec2 d = center - v.centre;
+    if (v.turned) d = {d.x * v.cosR + d.y * v.sinR, -d.x * v.sinR + d.y * v.cosR};
+    return std::fabs(d.x) <= v.half.x + radius && std::fabs(d.y) <= v.half.y + radius;
 }

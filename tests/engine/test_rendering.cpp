@@ -32,3 +32,28 @@ TEST(LineRenderer, DashesCoverTheLineAndStayBounded) {
 }
 
 }  // namespace
+
+TEST(CameraView, ATurnedCameraTurnsTheWorldTheOtherWayAndBack) {
+    engine::Engine e;
+    engine::GameObject& o = e.createObject("Camera");
+    auto& cam = o.addComponent<engine::Camera>();
+    cam.orthographicSize = 10.0f;
+    o.transform().setPosition({3.0f, 4.0f, -10.0f});
+    o.transform().setRotation(-90.0f);  // its up is world +x
+    const engine::Affine2 m = cam.view().worldToScreen(100.0f, 200.0f);
+    // A point 5 units along the camera's up shows above the screen's centre, one along its right to the right.
+    engine::Vec2 up = m.apply({8.0f, 4.0f}), right = m.apply({3.0f, 3.0f});
+    EXPECT_NEAR(up.x, 50.0f, 1e-3f);
+    EXPECT_NEAR(up.y, 100.0f - 5.0f * 10.0f, 1e-3f);
+    EXPECT_NEAR(right.x, 50.0f + 10.0f, 1e-3f);
+    EXPECT_NEAR(right.y, 100.0f, 1e-3f);
+    // screenToWorld undoes it.
+    engine::Vec2 back = cam.screenToWorld(up, {100.0f, 200.0f});
+    EXPECT_NEAR(back.x, 8.0f, 1e-3f);
+    EXPECT_NEAR(back.y, 4.0f, 1e-3f);
+    // Unturned, the view is the plain one.
+    o.transform().setRotation(0.0f);
+    engine::Vec2 plain = cam.view().worldToScreen(100.0f, 200.0f).apply({3.0f, 9.0f});
+    EXPECT_NEAR(plain.x, 50.0f, 1e-3f);
+    EXPECT_NEAR(plain.y, 50.0f, 1e-3f);
+}
