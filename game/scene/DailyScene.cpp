@@ -9,6 +9,7 @@
 #include "game/obstacles/PoolManager.h"
 #include "game/obstacles/TriangleShooter.h"
 #include "game/pickups/PickupManager.h"
+#include "game/scene/Palettes.h"
 #include "game/scene/SortingLayers.h"
 #include "game/scene/Sprites.h"
 
@@ -117,6 +118,6 @@ void switchSpawnersForMode(GameObject& main) {
 }
 
 int sceneBackgroundColorCount() {
-    // No background colour manager on "Main" yet: no colour draw.
-    return 0;
+    // The colour manager on "Main" offers the classic palette's length to the daily draw.
+    return static_cast<int>(Palettes::classic().size());
 }

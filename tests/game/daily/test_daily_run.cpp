@@ -13,6 +13,11 @@
 #include "game/services/CloudVariables.h"
 #include "game/daily/DailyTournament.h"
 #include "game/ui/MainMenuLogic.h"
+#include "game/presentation/BackgroundColorManager.h"
+#include "game/scene/DailyScene.h"
+#include "game/tools/DailyLayout.h"
+
+#include <nlohmann/json.hpp>
 #include "game/presentation/CameraLogic.h"
 #include "game/core/CallbackList.h"
 #include "tests/support/GameFixture.h"
@@ -273,4 +278,24 @@ TEST_F(DailyRun, WithoutASeedOfItsOwnTheRunPlaysTheClientsAndAFinalDeathRefreshe
     for (int i = 0; i < 120; ++i) step(1.0f / 60);
     EXPECT_GE(t.refreshes, 1);
     DailyTournament::install(nullptr);
+}
+
+TEST_F(DailyRun, TheSceneAndTheLayoutToolMakeTheSameStartForASeed) {
+    for (int seed : {3, 17202612}) {
+        bootDaily(seed);
+        DailyLayoutOptions o;
+        o.seed = seed;
+        o.count = 0;
+        o.colors = sceneBackgroundColorCount();
+        nlohmann::json tool = nlohmann::json::parse(dailyLayout(o));
+        auto* colors = engine->find("Main")->getComponent<BackgroundColorManager>();
+        ASSERT_NE(colors, nullptr);
+        ASSERT_TRUE(tool["colorIndex"].is_number_integer()) << "the scene has a palette: the tool's default draws";
+        EXPECT_EQ(colors->pRNGColorIndex, tool["colorIndex"].get<int>());
+        const auto& probs = level().level()->probs;
+        for (std::size_t i = 0; i < probs.size(); ++i) {
+            EXPECT_EQ(probs[i].p, tool["probs"][i]["p"].get<int>());
+            EXPECT_EQ(toString(probs[i].type), tool["probs"][i]["type"].get<std::string>());
+        }
+    }
 }
