@@ -69,7 +69,8 @@ ui::Button& iconButton(Engine& e, const char* name, Transform& parent, const cha
 
 // A spinner: an arc turning in place, a full turn a second whatever the frame rate (also while paused),
 // placed like place() does.
-GameObject& spinner(Engine& e, const char* name, Transform& parent, float size, Vec2 anchor, float x, float y);
+GameObject& spinner(Engine& e, const char* name, Transform& parent, float size, Vec2 anchor = ui::Anchor::Center,
+                    float x = 0.0f, float y = 0.0f);
 
 // A dialog: a dim layer over the whole screen with a card in the middle; both pop in and shrink out.
 ui::Image& dialog(Engine& e, const char* name, Transform& parent, float width, float height);

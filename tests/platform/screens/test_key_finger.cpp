@@ -30,6 +30,7 @@ class KeyFinger : public ::testing::Test {
         engine = std::make_unique<engine::Engine>();
         GameOptions options;
         options.classicSeed = 5;
+        options.tutorialDone = true;
         bootGame(*engine, options);
         mapper.setScreen({540, 960}, {1, 1});
         frames(1.5f);
