@@ -1,8 +1,16 @@
 // hoplark: the game in a desktop window.
 
+#include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -11,7 +19,7 @@
 #include "engine/log/Log.h"
 #include "engine/ui/TextMeasurer.h"
 #include "game/scene/MyScene.h"
-#include "game/tools/BotPlayer.h"
+#include "game/tools/AutoplayDemo.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/StringTables.h"
 #include "game/daily/PlayFabManager.h"
@@ -48,6 +56,46 @@ std::filesystem::path programFolder(const char* argv0) {
     return self.parent_path();
 }
 
+// Real frame times of a session, for --frame-stats: the first second (start-up, first layouts) is left out.
+class FrameStats {
+public:
+    void add(double seconds, double since) {
+        if (since >= 1.0) times_.push_back(seconds * 1000.0);
+    }
+    void print(std::FILE* out) {
+        if (times_.empty()) {
+            std::fprintf(out, "{\"frames\": 0}\n");
+            return;
+        }
+        std::vector<double> sorted = times_;
+        std::sort(sorted.begin(), sorted.end());
+        double sum = 0.0;
+        for (double t : times_) sum += t;
+        const auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))]; };
+        const auto over33 = std::count_if(times_.begin(), times_.end(), [](double t) { return t > 33.0; });
+        std::fprintf(out,
+                     "{\"frames\": %zu, \"meanMs\": %.2f, \"medianMs\": %.2f, \"p99Ms\": %.2f, \"maxMs\": %.2f, "
+                     "\"over33Ms\": %lld, \"fps\": %.1f}\n",
+                     times_.size(), sum / static_cast<double>(times_.size()), at(0.5), at(0.99), sorted.back(),
+                     static_cast<long long>(over33), 1000.0 * static_cast<double>(times_.size()) / sum);
+    }
+
+private:
+    std::vector<double> times_;
+};
+
+// Starts this program afresh with the same arguments less one flag (leaving the demo for the player's game).
+// Returns only when that fails.
+void relaunchWithout(int argc, char** argv, const std::string& flag) {
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i)
+        if (flag != argv[i]) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    execv("/proc/self/exe", args.data());
+    std::fprintf(stderr, "hoplark: could not start the game after the demo: %s\n", std::strerror(errno));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +112,8 @@ int main(int argc, char** argv) {
     bool window = false;
     bool verbose = false;
     bool autoplay = false;
+    bool frameStats = false;
+    std::string motionBlur = "auto";
     std::string lang;
     std::string storePage = SharingServices::DEFAULT_STORE_PAGE;
     std::string shareLink = SharingServices::DEFAULT_SHORT_LINK;
@@ -87,7 +137,15 @@ int main(int argc, char** argv) {
     app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
     app.add_flag("--window", window, "With --screenshot: render in a real window instead of off screen");
     app.add_flag("-v,--verbose", verbose, "More log lines");
-    app.add_flag("--autoplay", autoplay, "Let the built-in bot play (a demo; your input is ignored)");
+    app.add_flag("--autoplay", autoplay,
+                 "Let the built-in bot play, run after run, as a demo that keeps no records; a key or a click "
+                 "leaves it for the game");
+    app.add_option("--motion-blur", motionBlur,
+                   "Blur the field in fast moments: auto (where the renderer draws it quickly enough), on, off")
+        ->check(CLI::IsMember({"auto", "on", "off"}));
+    app.add_flag("--frame-stats", frameStats,
+                 "On quitting, print the real frame times after the first second as JSON (mean, median, 99th "
+                 "percentile, longest, frames over 33 ms)");
     app.add_option("--lang", lang,
                    "Play in this language instead of the system's: en-US, fr, de, it, ja, ko, pt-BR, ru-RU, es, "
                    "zh-CHS, zh-CHT (or any locale name such as pt_PT; unsupported ones play in English)");
@@ -155,6 +213,9 @@ int main(int argc, char** argv) {
     // Interface text wraps by the widths of the fonts that draw it.
     platform::sdl::SdlTextMeasurer measurer(win->renderer().fonts());
     engine::ui::installTextMeasurer(&measurer);
+    win->renderer().setBlur(motionBlur == "on"    ? platform::sdl::Renderer::Blur::On
+                            : motionBlur == "off" ? platform::sdl::Renderer::Blur::Off
+                                                  : platform::sdl::Renderer::Blur::Auto);
 
     platform::desktop::MeasuredDeviceRating rating(data / "device-rating.json");
     DeviceRating::install(&rating);
@@ -197,16 +258,29 @@ int main(int argc, char** argv) {
     options.startClassicRun = modeOption->count() > 0 && mode == "classic";  // else the game opens on the menu
     options.startDailyRun = modeOption->count() > 0 && mode == "daily";
     options.tutorialDone = autoplay;  // the demo bot plays ordinary runs and leaves the tutorial to the player
-    bootGame(engine, options);
+    // The demo plays in memory only; leaving it starts the player's own game afresh.
+    std::optional<AutoplayDemo> demo;
+    if (autoplay) {
+        demo.emplace();
+        AutoplayDemo::boot(engine);
+    } else {
+        bootGame(engine, options);
+    }
+
+    // Without the display's refresh to wait for, the loop waits for the game's own frame rate.
+    bool pace = !capture && !win->vsyncActive();
+    if (pace) engine::log::info("Hoplark", "no vsync: frames are paced at {} per second", engine.targetFrameRate);
 
     engine::RenderFrame frame;
-    BotPlayer bot;
     engine::InputSnapshot snapshot;
+    FrameStats stats;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     const auto begin = last;
+    auto deadline = last;
     const double fixedDt = 1.0 / 60.0;
     double played = 0.0;
+    bool leaveDemo = false;
     int exitCode = 0;
     while (true) {
         win->input().setTextInput(engine.textInputWanted());
@@ -218,12 +292,18 @@ int main(int argc, char** argv) {
             auto now = Clock::now();
             dt = std::chrono::duration<double>(now - last).count();
             last = now;
+            if (frameStats) stats.add(dt, std::chrono::duration<double>(now - begin).count());
+            if (!pace) {
+                win->noteFrameTime(dt);
+                if (!win->vsyncActive()) {
+                    pace = true;
+                    engine::log::info("Hoplark", "frames are paced at {} per second", engine.targetFrameRate);
+                }
+            }
         }
-        if (autoplay && bot.decide(engine)) {
-            snapshot.touches.clear();
-            snapshot.touches.push_back({0, {snapshot.screenSize.x * 0.5f, snapshot.screenSize.y * 0.5f}});
-        } else if (autoplay) {
-            snapshot.touches.clear();
+        if (demo && !demo->drive(engine, snapshot)) {
+            leaveDemo = true;
+            break;
         }
         engine.step(static_cast<float>(dt), snapshot);
         played += dt;
@@ -233,6 +313,15 @@ int main(int argc, char** argv) {
             win->draw(frame, engine.sprites());
             screenCapture.frameDrawn(*win);
             win->present();
+            // Paced after the present, which is where a renderer may do its drawing work.
+            if (pace) {
+                const auto period = std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(1.0 / std::max(1, engine.targetFrameRate)));
+                deadline += period;
+                const auto now = Clock::now();
+                if (deadline < now - period) deadline = now;  // fell behind: start afresh, do not rush to catch up
+                std::this_thread::sleep_until(deadline);
+            }
         }
         if (lastFrame) break;
         if (!capture && quitAfter > 0.0 && std::chrono::duration<double>(Clock::now() - begin).count() >= quitAfter)
@@ -246,9 +335,16 @@ int main(int argc, char** argv) {
             exitCode = 1;
         }
     }
+    if (frameStats) stats.print(stdout);
     engine.shutdown();
     SharingServices::reset();
     PlayFabManager::configure({});
     engine::ui::installTextMeasurer(nullptr);
+    if (leaveDemo) {
+        engine::log::info("Hoplark", "the demo is over: the game is yours");
+        win.reset();  // its display connection would outlive the program's image otherwise
+        relaunchWithout(argc, argv, "--autoplay");
+        return 1;
+    }
     return exitCode;
 }

@@ -14,12 +14,15 @@ enum class Key : std::uint8_t { Escape, Space, Q, Enter, Left, Right, Up, Down, 
 struct TouchPoint {
     std::int64_t id = 0;
     Vec2 position{};  // pixels, origin top-left
+    // A finger on the game only, never on the interface: a key that stands for the finger (Space), or the
+    // demo's bot. The interface neither presses nor holds it, whatever lies under its position.
+    bool gameOnly = false;
 };
 
 // The state of the input devices at the start of a frame, as the platform layer (or a script) sees it.
 // The engine derives key presses and swipes by comparing snapshots of consecutive frames.
 struct InputSnapshot {
-    std::vector<TouchPoint> touches;  // fingers on the screen (the mouse button and Space count as one)
+    std::vector<TouchPoint> touches;  // fingers on the screen (the mouse button, and Space, are one each)
     bool keys[static_cast<int>(Key::Count)] = {};
     Vec2 screenSize{540.0f, 960.0f};  // pixels
     bool hasFocus = true;

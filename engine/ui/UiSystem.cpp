@@ -11,7 +11,8 @@
 // an element under it, until it is lifted. The button of the touched element (or its nearest ancestor
 // with one) is pressed; releasing over the same button clicks it. A drag past the scroll view's threshold
 // turns the press into scrolling. Touches that begin elsewhere, or began before the interface showed up,
-// stay the game's, even when they slide over a button.
+// stay the game's, even when they slide over a button; so do touches marked game-only (a key standing for
+// the finger), wherever they are.
 #include "engine/ui/UiSystem.h"
 
 #include "engine/core/Engine.h"
@@ -454,7 +455,7 @@ void processPointer(Engine& engine) {
 
     // New touches go to the topmost canvas with an element under them that takes touches.
     for (const TouchPoint& t : touches) {
-        if (held(t.id)) continue;
+        if (t.gameOnly || held(t.id)) continue;
         for (std::size_t k = 0; k < pending.size(); ++k) {
             Canvas& c = *pending[k];
             const std::vector<std::int64_t>& seen = PointerAccess::seen(c);

@@ -21,7 +21,9 @@ void AnimatedScaleButton::update() {
 
 void AnimatedRotationButton::update() {
     if (fullRotation) {
-        transform().setLocalRotation(transform().localRotation() - rotateSpeed);
+        // A spinner: rotateSpeed is degrees per frame at 60 frames per second, on real time so that it
+        // turns at the same speed at any frame rate and while the game is paused.
+        transform().setLocalRotation(transform().localRotation() - rotateSpeed * 60.0f * time().unscaledDeltaTime);
         return;
     }
     transform().setLocalRotation(std::sin(num) * rotationAmmount + rotationOffset);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Buttons and icons that pulse, rock and drift. Pulses and rocking advance a fixed phase per rendered
-// frame; the drift follows scaled time.
+// Buttons and icons that pulse, rock, spin and drift. Pulses and rocking advance a fixed phase per rendered
+// frame; a full spin follows real time, the drift scaled time.
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"

@@ -222,15 +222,14 @@ void InputMapper::fill(engine::InputSnapshot& snapshot) {
     for (int k = 0; k < static_cast<int>(engine::Key::Count); ++k) snapshot.keys[k] = keys_[k].report();
 
     snapshot.touches.clear();
-    bool mouseDown = mouseButton_.report();
+    const bool mouseDown = mouseButton_.report();
     snapshot.text.clear();
     if (textInput_) snapshot.text.swap(text_);
     text_.clear();
-    if (mouseDown || (!textInput_ && snapshot.key(engine::Key::Space))) {
-        engine::Vec2 at = mouseKnown_ ? mousePosition_ : pixelSize_ * 0.5f;
-        snapshot.touches.push_back({kPointerId, at});
-    }
-    if (padFinger_.report()) snapshot.touches.push_back({kControllerId, pixelSize_ * 0.5f});
+    const engine::Vec2 at = mouseKnown_ ? mousePosition_ : pixelSize_ * 0.5f;
+    if (mouseDown) snapshot.touches.push_back({kPointerId, at});
+    if (!textInput_ && snapshot.key(engine::Key::Space)) snapshot.touches.push_back({kKeyFingerId, at, true});
+    if (padFinger_.report()) snapshot.touches.push_back({kControllerId, pixelSize_ * 0.5f, true});
     for (Touch& t : touches_)
         if (t.latch.report()) snapshot.touches.push_back({static_cast<std::int64_t>(t.id), t.position});
     touches_.erase(std::remove_if(touches_.begin(), touches_.end(), [](const Touch& t) { return !t.latch.down; }),

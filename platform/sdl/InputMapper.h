@@ -10,21 +10,24 @@
 
 namespace platform::sdl {
 
-// Turns SDL events into the engine's per-frame InputSnapshot: the left mouse button and Space are one
-// finger (at the mouse position), every touch is a finger, Escape is the back key.
+// Turns SDL events into the engine's per-frame InputSnapshot: the left mouse button is a finger at the
+// mouse position, every touch is a finger, Escape is the back key. Space is a finger too, but on the game
+// only: it never presses a button of the interface, whatever the mouse rests on.
 //
 // Game controllers (SDL's controller API, plugged in or out at any time): any face button or trigger
-// of any controller is one more finger (at the centre of the screen), Start is the pause key, Back the
-// back key. A controller unplugged while held lets go of what it held.
+// of any controller is one more finger (at the centre of the screen, on the game only like Space), Start
+// is the pause key, Back the back key. A controller unplugged while held lets go of what it held.
 //
 // A press that is released again before the next snapshot is still reported down for one frame, so quick
 // taps are never lost at a low frame rate. Focus loss releases everything (key-up events go elsewhere).
 class InputMapper {
 public:
-    // Id of the finger made by the mouse button or Space.
+    // Id of the finger made by the mouse button.
     static constexpr std::int64_t kPointerId = -1;
-    // Id of the finger made by game controllers.
+    // Id of the game-only finger made by game controllers.
     static constexpr std::int64_t kControllerId = -2;
+    // Id of the game-only finger made by Space.
+    static constexpr std::int64_t kKeyFingerId = -3;
 
     InputMapper() = default;
     ~InputMapper();

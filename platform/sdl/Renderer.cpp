@@ -15,6 +15,7 @@
 #include "platform/sdl/Renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -155,18 +156,27 @@ void Renderer::draw(const engine::RenderFrame& frame, const engine::SpriteCatalo
     width_ = static_cast<float>(w);
     height_ = static_cast<float>(h);
 
-    // Motion blur draws the world into a texture of its own and blends that over the frames before it;
-    // the interface is drawn on top afterwards, sharp.
+    // The world can be blurred at any moment (an explosion, a blast): its texture is made before it is
+    // needed, with the first frame and after every resize, so that no frame pays for it.
+    prepareBlurTextures(w, h);
+    // Motion blur draws the world into a texture of its own and smears it over the output; the interface
+    // is drawn on top afterwards, sharp.
     SDL_Texture* output = SDL_GetRenderTarget(renderer_);
+    const Affine2 fullView = frame.camera.worldToScreen(width_, height_);
     const bool blur = frame.camera.motionBlur > 0.0f && beginBlurredWorld(w, h);
-    if (!blur) historyValid_ = false;
 
     SDL_Color bg = toSdl(frame.camera.background);
     SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
-    const Affine2 worldView = frame.camera.worldToScreen(width_, height_);
+    // Into the half-size world texture everything is drawn at half scale (and culled against its size).
+    const Affine2 worldView = blur ? Affine2{0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f} * fullView : fullView;
+    if (blur) {
+        width_ = static_cast<float>((w + 1) / 2);
+        height_ = static_cast<float>((h + 1) / 2);
+        clipScale_ = 0.5f;
+    }
     const Affine2 screenView{};
     vertices_.clear();
     indices_.clear();
@@ -177,7 +187,10 @@ void Renderer::draw(const engine::RenderFrame& frame, const engine::SpriteCatalo
         if (!worldDone && item.space != engine::Space::World) {
             applyClip(-1, frame);
             flush();
-            endBlurredWorld(output, frame.camera.motionBlur);
+            width_ = static_cast<float>(w);
+            height_ = static_cast<float>(h);
+            clipScale_ = 1.0f;
+            endBlurredWorld(output, frame.camera.motionBlur, fullView);
             worldDone = true;
         }
         applyClip(item.clip, frame);
@@ -199,49 +212,124 @@ void Renderer::draw(const engine::RenderFrame& frame, const engine::SpriteCatalo
     }
     applyClip(-1, frame);
     flush();
-    if (!worldDone) endBlurredWorld(output, frame.camera.motionBlur);
+    if (!worldDone) {
+        width_ = static_cast<float>(w);
+        height_ = static_cast<float>(h);
+        clipScale_ = 1.0f;
+        endBlurredWorld(output, frame.camera.motionBlur, fullView);
+    }
+    previousView_ = fullView;
+    previousViewValid_ = true;
+}
+
+bool Renderer::prepareBlurTextures(int w, int h) {
+    if (blurUnavailable_ || blurMode_ == Blur::Off) return false;
+    if (worldTexture_ && blurWidth_ == w && blurHeight_ == h) return true;
+    releaseBlurTextures();
+    if (!SDL_RenderTargetSupported(renderer_)) {
+        blurUnavailable_ = true;
+        return false;
+    }
+    for (SDL_Texture** t : {&worldTexture_, &smearTexture_}) {
+        *t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, (w + 1) / 2,
+                               (h + 1) / 2);
+        if (*t == nullptr) {
+            engine::log::warn(kTag, "no motion blur: cannot make its textures: {}", SDL_GetError());
+            releaseBlurTextures();
+            blurUnavailable_ = true;
+            return false;
+        }
+        SDL_SetTextureScaleMode(*t, SDL_ScaleModeLinear);
+    }
+    blurWidth_ = w;
+    blurHeight_ = h;
+    // Go once through a whole blurred frame now, so that a driver sets up its targets and drawing states
+    // before play rather than in the middle of it, and time it (to the last pixel): a renderer that takes
+    // too long for it (software rasterisers) draws no blur at all rather than stutter whenever it is on.
+    SDL_Texture* output = SDL_GetRenderTarget(renderer_);
+    const auto pass = [&] {
+        if (SDL_SetRenderTarget(renderer_, worldTexture_) != 0) return false;
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_Vertex tri[3] = {{{0, 0}, {255, 255, 255, 255}, {0, 0}},
+                             {{static_cast<float>(w), 0}, {255, 255, 255, 255}, {0, 0}},
+                             {{0, static_cast<float>(h)}, {255, 255, 255, 255}, {0, 0}}};
+        SDL_RenderGeometry(renderer_, nullptr, tri, 3, nullptr, 0);
+        previousViewValid_ = false;
+        endBlurredWorld(output, 1.0f, Affine2{1.02f, 0.0f, 0.0f, 1.02f, 8.0f, 8.0f}, kMaxBlurCopies);
+        Uint32 pixel = 0;
+        const SDL_Rect one{0, 0, 1, 1};
+        return SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) == 0;
+    };
+    bool ok = pass();  // the first one pays for setting things up
+    const auto begin = std::chrono::steady_clock::now();
+    ok = ok && pass();
+    SDL_SetRenderTarget(renderer_, output);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    if (!ok || (blurMode_ == Blur::Auto && ms > kMaxBlurMilliseconds)) {
+        engine::log::info(kTag, "no motion blur: a blurred frame takes this renderer {:.1f} ms", ms);
+        releaseBlurTextures();
+        blurUnavailable_ = true;
+        return false;
+    }
+    engine::log::debug(kTag, "motion blur ready: {:.1f} ms a frame", ms);
+    return true;
 }
 
 bool Renderer::beginBlurredWorld(int w, int h) {
-    if (!SDL_RenderTargetSupported(renderer_)) return false;
-    if (!worldTexture_ || blurWidth_ != w || blurHeight_ != h) {
-        releaseBlurTextures();
-        worldTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        historyTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!worldTexture_ || !historyTexture_) {
-            engine::log::warn(kTag, "no motion blur: cannot make its textures: {}", SDL_GetError());
-            releaseBlurTextures();
-            return false;
-        }
-        blurWidth_ = w;
-        blurHeight_ = h;
-        historyValid_ = false;
-    }
-    return SDL_SetRenderTarget(renderer_, worldTexture_) == 0;
+    return prepareBlurTextures(w, h) && SDL_SetRenderTarget(renderer_, worldTexture_) == 0;
 }
 
-void Renderer::endBlurredWorld(SDL_Texture* output, float weight) {
+void Renderer::endBlurredWorld(SDL_Texture* output, float weight, const Affine2& view, int forceCopies) {
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderTarget(renderer_, historyTexture_);
-    // The history keeps the blend of the earlier frames; the new one goes over it with the rest of the weight.
-    float fresh = historyValid_ ? 1.0f - engine::clamp01(weight) : 1.0f;
-    SDL_SetTextureBlendMode(worldTexture_, historyValid_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    SDL_SetTextureAlphaMod(worldTexture_, toByte(fresh));
-    SDL_RenderCopy(renderer_, worldTexture_, nullptr, nullptr);
-    historyValid_ = true;
+    // The camera only pans and zooms, so from this frame's picture to the last one's is a scale per axis
+    // and a shift: T(x) = k x + e (output pixels). Earlier moments of the exposure are T^t, t in [0, span].
+    float kx = 1.0f, ky = 1.0f, ex = 0.0f, ey = 0.0f;
+    if (previousViewValid_ && view.a != 0.0f && view.d != 0.0f) {
+        kx = previousView_.a / view.a;
+        ky = previousView_.d / view.d;
+        ex = previousView_.tx - kx * view.tx;
+        ey = previousView_.ty - ky * view.ty;
+    }
+    // The exposure lasts one frame at the usual weight of 0.6, in proportion below it, and at most two.
+    const float span = std::min(2.0f, engine::clamp01(weight) / 0.6f);
+    // In the half-size textures: the same scales, half the shifts.
+    int tw = 0, th = 0;
+    SDL_QueryTexture(worldTexture_, nullptr, nullptr, &tw, &th);
+    const float W = static_cast<float>(tw), H = static_cast<float>(th);
+    const engine::Vec2 c{0.5f * W, 0.5f * H};
+    const engine::Vec2 shift{(kx - 1.0f) * c.x + 0.5f * ex, (ky - 1.0f) * c.y + 0.5f * ey};  // T(c) - c
+    // Enough copies that neighbours lie a pixel or so apart where the picture moves most.
+    float reach = 0.0f;
+    for (engine::Vec2 corner : {engine::Vec2{0, 0}, engine::Vec2{W, 0}, engine::Vec2{0, H}, engine::Vec2{W, H}}) {
+        const float dx = (std::pow(kx, span) - 1.0f) * (corner.x - c.x) + span * shift.x;
+        const float dy = (std::pow(ky, span) - 1.0f) * (corner.y - c.y) + span * shift.y;
+        reach = std::max(reach, std::sqrt(dx * dx + dy * dy));
+    }
+    const int copies = forceCopies > 0 ? forceCopies
+                                       : std::clamp(static_cast<int>(std::ceil(reach / 1.5f)) + 1, 1, kMaxBlurCopies);
+    SDL_SetRenderTarget(renderer_, smearTexture_);
+    for (int i = 0; i < copies; ++i) {
+        const float t = copies > 1 ? span * static_cast<float>(i) / static_cast<float>(copies - 1) : 0.0f;
+        const float sx = std::pow(kx, t), sy = std::pow(ky, t);
+        const SDL_FRect dst{c.x + t * shift.x - sx * c.x, c.y + t * shift.y - sy * c.y, sx * W, sy * H};
+        // A running mean: the i-th copy covers 1/(i+1) of what is there.
+        SDL_SetTextureBlendMode(worldTexture_, i == 0 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(worldTexture_, toByte(1.0f / static_cast<float>(i + 1)));
+        SDL_RenderCopyF(renderer_, worldTexture_, nullptr, &dst);
+    }
     SDL_SetRenderTarget(renderer_, output);
-    SDL_SetTextureBlendMode(historyTexture_, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(renderer_, historyTexture_, nullptr, nullptr);
+    SDL_SetTextureBlendMode(smearTexture_, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, smearTexture_, nullptr, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     currentClip_ = -1;
 }
 
 void Renderer::releaseBlurTextures() {
     if (worldTexture_) SDL_DestroyTexture(worldTexture_);
-    if (historyTexture_) SDL_DestroyTexture(historyTexture_);
-    worldTexture_ = historyTexture_ = nullptr;
+    if (smearTexture_) SDL_DestroyTexture(smearTexture_);
+    worldTexture_ = smearTexture_ = nullptr;
     blurWidth_ = blurHeight_ = 0;
-    historyValid_ = false;
 }
 
 void Renderer::flush() {
@@ -356,8 +444,9 @@ void Renderer::applyClip(std::int32_t clip, const engine::RenderFrame& frame) {
         return;
     }
     const engine::ClipRect& c = frame.clips[static_cast<std::size_t>(clip)];
-    int x0 = static_cast<int>(std::floor(c.x)), y0 = static_cast<int>(std::floor(c.y));
-    int x1 = static_cast<int>(std::ceil(c.x + c.width)), y1 = static_cast<int>(std::ceil(c.y + c.height));
+    const float k = clipScale_;
+    int x0 = static_cast<int>(std::floor(c.x * k)), y0 = static_cast<int>(std::floor(c.y * k));
+    int x1 = static_cast<int>(std::ceil((c.x + c.width) * k)), y1 = static_cast<int>(std::ceil((c.y + c.height) * k));
     // SDL treats an empty clip rectangle as no clipping at all; a one-pixel rectangle off screen hides all.
     SDL_Rect r = x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{-10, -10, 1, 1};
     SDL_RenderSetClipRect(renderer_, &r);

@@ -45,6 +45,11 @@ public:
     };
     const Stats& stats() const { return stats_; }
 
+    // Motion blur: Auto draws it where a blurred frame is quick to draw (it is timed once, before play),
+    // On always where render targets exist, Off never.
+    enum class Blur { Auto, On, Off };
+    void setBlur(Blur mode) { blurMode_ = mode; }
+
     TextCache& textCache() { return *text_; }
     FontLibrary& fonts() { return *fonts_; }
     SDL_Renderer* sdlRenderer() const { return renderer_; }
@@ -84,10 +89,13 @@ private:
     void emitMesh(const LayerMesh& mesh, const engine::Affine2& m, engine::Color tint, float halfThicknessUnits);
     void applyClip(std::int32_t clip, const engine::RenderFrame& frame);
     void flush();
-    // Motion blur: the world layer goes to a texture first (false: not possible, draw directly), then is
-    // blended into the history of earlier frames, which is copied to the output.
+    // Motion blur: the world layer is drawn at half resolution into a texture of its own (false: not
+    // possible, draw directly), which is laid several times along the camera's motion since the previous
+    // frame into a second one, each copy weighted equally (a smear, not a row of sharp copies); that one
+    // is scaled up onto the output.
+    bool prepareBlurTextures(int w, int h);
     bool beginBlurredWorld(int w, int h);
-    void endBlurredWorld(SDL_Texture* output, float weight);
+    void endBlurredWorld(SDL_Texture* output, float weight, const engine::Affine2& view, int forceCopies = 0);
     void releaseBlurTextures();
 
     SDL_Renderer* renderer_;
@@ -117,10 +125,16 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     Stats stats_;
-    SDL_Texture* worldTexture_ = nullptr;
-    SDL_Texture* historyTexture_ = nullptr;
-    int blurWidth_ = 0, blurHeight_ = 0;
-    bool historyValid_ = false;  // the history holds the last blurred frame
+    static constexpr int kMaxBlurCopies = 12;
+    static constexpr double kMaxBlurMilliseconds = 6.0;  // for a whole blurred frame of nothing but the blur
+    SDL_Texture* worldTexture_ = nullptr;  // half the output's size
+    SDL_Texture* smearTexture_ = nullptr;  // the same size
+    int blurWidth_ = 0, blurHeight_ = 0;   // the output size it was made for
+    Blur blurMode_ = Blur::Auto;
+    bool blurUnavailable_ = false;         // render targets failed, or too slow: no blur, no more tries
+    float clipScale_ = 1.0f;               // clip rectangles are in output pixels; the world texture is smaller
+    engine::Affine2 previousView_{};       // the world view of the last frame drawn
+    bool previousViewValid_ = false;
     bool recording_ = false;
     std::vector<Command> recorded_;
 };

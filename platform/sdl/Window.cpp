@@ -1,5 +1,7 @@
 #include "platform/sdl/Window.h"
 
+#include <algorithm>
+
 #include "engine/log/Log.h"
 #include "platform/sdl/Screenshot.h"
 
@@ -46,10 +48,12 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      options.width, options.height, flags);
+                                      std::max(options.width, options.minWidth),
+                                      std::max(options.height, options.minHeight), flags);
         if (!w->window_) return failed(error, std::string("cannot open a window: ") + SDL_GetError());
         // Typed text is only collected while a name field asks for it (SDL starts with it on).
         SDL_StopTextInput();
+        SDL_SetWindowMinimumSize(w->window_, std::max(1, options.minWidth), std::max(1, options.minHeight));
         Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
         if (!options.software) {
             w->sdl_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | vsync);
@@ -146,6 +150,26 @@ bool Window::readPixels(int& width, int& height, std::vector<std::uint8_t>& rgba
     }
     if (presentedSinceDraw_ && lastCatalogue_) renderer_->draw(lastFrame_, *lastCatalogue_);
     return readRendererPixels(sdl_, width, height, rgba, error);
+}
+
+bool Window::vsyncActive() const {
+    SDL_RendererInfo info{};
+    if (!sdl_ || offscreen() || vsyncDisproved_ || SDL_GetRendererInfo(sdl_, &info) != 0) return false;
+    // The software renderer accepts the flag but only copies its surface to the window: it never waits.
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return false;
+    return (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+void Window::noteFrameTime(double seconds) {
+    // Judged once, on the second 60 frames (the first ones include start-up work), against 250 Hz.
+    constexpr int kSettle = 60, kJudge = 60;
+    if (vsyncDisproved_ || framesTimed_ >= kSettle + kJudge) return;
+    if (++framesTimed_ <= kSettle) return;
+    framesTime_ += seconds;
+    if (framesTimed_ == kSettle + kJudge && framesTime_ < kJudge / 250.0 && vsyncActive()) {
+        vsyncDisproved_ = true;
+        engine::log::info(kTag, "vsync was granted but presents do not wait for a refresh");
+    }
 }
 
 bool Window::setVsync(bool on) { return sdl_ && !offscreen() && SDL_RenderSetVSync(sdl_, on ? 1 : 0) == 0; }

@@ -23,6 +23,10 @@ struct WindowOptions {
     bool vsync = true;        // off for benchmarks
     bool offscreen = false;   // no window and no display: a software renderer on a memory surface
     bool software = false;    // the software renderer even in a window
+    // The smallest window the player can drag it to: below this the interface's text gets too small to
+    // read. A smaller window asked for at start is grown to it.
+    int minWidth = 360;
+    int minHeight = 640;
     std::string title = "Hoplark";
 };
 
@@ -49,6 +53,12 @@ public:
     engine::Vec2 pixelSize() const;
     bool offscreen() const { return surface_ != nullptr; }
     bool setVsync(bool on);
+    // Whether present() waits for the display's refresh: asked for, granted by an accelerated renderer, and
+    // not seen to present faster than displays refresh. Off screen never.
+    bool vsyncActive() const;
+    // Told the real time of each presented frame: a renderer that claims vsync but presents faster than
+    // any display refreshes (virtual displays) does not have it, and vsyncActive() turns false.
+    void noteFrameTime(double seconds);
     void setFullscreen(bool on);
     std::string rendererName() const;
 
@@ -72,6 +82,9 @@ private:
     const engine::SpriteCatalogue* lastCatalogue_ = nullptr;
     bool presentedSinceDraw_ = false;
     bool drawn_ = false;
+    int framesTimed_ = 0;
+    double framesTime_ = 0.0;
+    bool vsyncDisproved_ = false;
 };
 
 }  // namespace platform::sdl

@@ -16,6 +16,10 @@ using namespace screenkit;
 
 namespace {
 
+// The field stays where the run ended, zoomed in and busy: dimmed well down, the screen's rows and icons
+// stand out from its obstacles.
+constexpr Color kFieldDim = Color::hex(0x07070f, 0.78f);
+
 // A statistics row: a caption on the left and, when given, a value on the right.
 GameObject& statRow(Engine& e, const char* name, Transform& parent, const char* key, ui::Label** value) {
     ui::RectTransform& row = ui::createElement(e, name, parent);
@@ -37,7 +41,7 @@ GameObject& statRow(Engine& e, const char* name, Transform& parent, const char* 
 void buildGameOverScreen(Engine& e, ui::Canvas& canvas) {
     ui::RectTransform& holder = ui::createElement(e, "GameOverMenu", canvas.transform());
     holder.stretch();
-    ui::Image& screen = ui::createPanel(e, "GameOverScreen", holder.transform(), Color::hex(0x07070f, 0.35f));
+    ui::Image& screen = ui::createPanel(e, "GameOverScreen", holder.transform(), kFieldDim);
     rt(screen).stretch();
     screen.gameObject().addComponent<ui::CanvasGroup>();
 
@@ -97,8 +101,8 @@ void buildGameOverScreen(Engine& e, ui::Canvas& canvas) {
     ui::Button& share = iconButton(e, "ShareButton", buttons.transform(), "ShareIcon", 150.0f);
     place(rt(share), ui::Anchor::Center, 0.0f, 200.0f, 150.0f, 150.0f);
     share.gameObject().setActive(false);
-    GameObject& shareSpinner = spinner(e, "LoadingScreenshotIcon", buttons.transform(), 90.0f);
-    place(rt(shareSpinner), ui::Anchor::Center, 0.0f, 200.0f, 90.0f, 90.0f);
+    GameObject& shareSpinner =
+        spinner(e, "LoadingScreenshotIcon", buttons.transform(), 90.0f, ui::Anchor::Center, 0.0f, 200.0f);
     shareSpinner.setActive(false);
     // The platform services behind these two need a sign-in: until then they are shown unusable. In the
     // daily tournament the leaderboard button opens the tournament's own board, which needs none.

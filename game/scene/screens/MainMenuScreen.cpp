@@ -58,8 +58,7 @@ GameObject& buildMainMenu(Engine& e, ui::Canvas& canvas) {
         values[i] = &value;
     }
     stats.gameObject().setActive(false);
-    GameObject& loadingIcon = spinner(e, "LoadingIcon", r, 120.0f);
-    place(rt(loadingIcon), ui::Anchor::Center, 0.0f, 40.0f, 120.0f, 120.0f);
+    spinner(e, "LoadingIcon", r, 120.0f, ui::Anchor::Center, 0.0f, 40.0f);
 
     // Play, and the choice of mode that replaces it.
     ui::Button& play = textButton(e, "PlayButton", r, "Play", 110.0f, true);

@@ -12,19 +12,21 @@ using namespace screenkit;
 // -------------------------------------------------------------------------------------------
 
 void buildPauseAndSettings(Engine& e, ui::Canvas& canvas) {
-    ui::Image& card = dialog(e, "PauseMenu", canvas.transform(), 760.0f, 900.0f);
+    // The settings button is shown only when the player paused (not when the window lost focus), so it
+    // sits in the card's corner, as on the main menu: without it the card has no gap.
+    ui::Image& card = dialog(e, "PauseMenu", canvas.transform(), 760.0f, 700.0f);
     GameObject& pauseRoot = card.transform().parent()->gameObject();
     localized(e, "Title", card.transform(), "Paused", 110.0f, Palette::white, true)
         .getComponent<ui::RectTransform>()
         ->anchor(ui::Anchor::Top)
-        .at(0.0f, -70.0f)
-        .size(660.0f, 150.0f);
+        .at(0.0f, -60.0f)
+        .size(440.0f, 150.0f);
     ui::Button& resume = textButton(e, "ContinueButton", card.transform(), "Resume", 80.0f, true);
-    place(rt(resume), ui::Anchor::Top, 0.0f, -270.0f, 600.0f, 180.0f);
+    place(rt(resume), ui::Anchor::Top, 0.0f, -250.0f, 600.0f, 180.0f);
     ui::Button& quit = textButton(e, "QuitButton", card.transform(), "Menu", 64.0f, false);
-    place(rt(quit), ui::Anchor::Top, 0.0f, -490.0f, 600.0f, 150.0f);
-    ui::Button& settings = textButton(e, "PauseSettingsButton", card.transform(), "Settings", 64.0f, false);
-    place(rt(settings), ui::Anchor::Top, 0.0f, -680.0f, 600.0f, 150.0f);
+    place(rt(quit), ui::Anchor::Top, 0.0f, -480.0f, 600.0f, 150.0f);
+    ui::Button& settings = iconButton(e, "PauseSettingsButton", card.transform(), "GearIcon", 110.0f);
+    place(rt(settings), ui::Anchor::TopRight, -24.0f, -24.0f, 110.0f, 110.0f);
     auto& pauseLogic = pauseRoot.addComponent<PauseMenuLogic>();
     pauseLogic.settingsButton = &settings.gameObject();
     settings.gameObject().setActive(false);
@@ -71,10 +73,8 @@ void buildPauseAndSettings(Engine& e, ui::Canvas& canvas) {
     ui::Button& rate = row("RateButton", "RateGame", "RateIcon", "filledStar", -1010.0f);
     GameObject& loading = ui::createElement(e, "LoadingIcons", f).gameObject();
     rt(loading).stretch();
-    place(rt(spinner(e, "LeaderboardSpinner", loading.transform(), 70.0f)), ui::Anchor::Top, 330.0f, -710.0f,
-          70.0f, 70.0f);
-    place(rt(spinner(e, "AchievementSpinner", loading.transform(), 70.0f)), ui::Anchor::Top, 330.0f, -900.0f,
-          70.0f, 70.0f);
+    spinner(e, "LeaderboardSpinner", loading.transform(), 70.0f, ui::Anchor::Top, 330.0f, -710.0f);
+    spinner(e, "AchievementSpinner", loading.transform(), 70.0f, ui::Anchor::Top, 330.0f, -900.0f);
 
     ui::Label& version = text(e, "VersionText", f, "", 42.0f, kSoft);
     place(rt(version), ui::Anchor::Bottom, 0.0f, 215.0f, 780.0f, 60.0f);

@@ -61,10 +61,12 @@ ui::Button& iconButton(Engine& e, const char* name, Transform& parent, const cha
     return b;
 }
 
-// A spinner: an arc turning a few degrees every rendered frame.
-GameObject& spinner(Engine& e, const char* name, Transform& parent, float size) {
+GameObject& spinner(Engine& e, const char* name, Transform& parent, float size, Vec2 anchor, float x, float y) {
     ui::Image& i = image(e, name, parent, "SpinnerIcon", Palette::white.withAlpha(0.8f));
-    rt(i).size(size, size);
+    // Placed by the anchor's edge or corner like everything else, but turning about its own centre.
+    place(rt(i), anchor, x, y, size, size)
+        .withPivot(ui::Anchor::Center)
+        .at(x + (0.5f - anchor.x) * size, y + (0.5f - anchor.y) * size);
     auto& turn = i.gameObject().addComponent<AnimatedRotationButton>();
     turn.fullRotation = true;
     turn.rotateSpeed = 6.0f;

@@ -26,7 +26,8 @@ using engine::Vec2;
 // Look
 // ---------------------------------------------------------------------------------------------------------
 
-constexpr Color kCard = Color::hex(0x17172e, 0.94f);  // dialogs and panels over the field
+constexpr Color kCard = Color::hex(0x17172e);         // dialogs and panels over the field: opaque, so that
+                                                      // nothing beneath reads through their text
 constexpr Color kSolidCard = Color::hex(0x1b1b34);    // a panel that opens over another dialog
 constexpr Color kRow = Color::hex(0xffffff, 0.07f);   // rows inside a panel
 constexpr Color kDim = Color::hex(0x07070f, 0.6f);    // behind a dialog
@@ -66,8 +67,10 @@ ui::Button& textButton(Engine& e, const char* name, Transform& parent, const cha
 ui::Button& iconButton(Engine& e, const char* name, Transform& parent, const char* sprite, float size,
                        const char* iconName = "Icon");
 
-// A spinner: an arc turning a few degrees every rendered frame.
-GameObject& spinner(Engine& e, const char* name, Transform& parent, float size);
+// A spinner: an arc turning in place, a full turn a second whatever the frame rate (also while paused),
+// placed like place() does.
+GameObject& spinner(Engine& e, const char* name, Transform& parent, float size, Vec2 anchor = ui::Anchor::Center,
+                    float x = 0.0f, float y = 0.0f);
 
 // A dialog: a dim layer over the whole screen with a card in the middle; both pop in and shrink out.
 ui::Image& dialog(Engine& e, const char* name, Transform& parent, float width, float height);

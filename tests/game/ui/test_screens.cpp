@@ -136,3 +136,30 @@ TEST_F(Screens, CaptionsAndBannersAnswerTheirEvents) {
     EXPECT_EQ(engine->find("PhaseText"), nullptr); // faded out in about 2.4 s
     EXPECT_EQ(engine->find("Banner"), nullptr);    // held 1.75 s, then swelled away
 }
+
+TEST_F(Screens, SettingsSpinnersTurnInPlaceAtOneSpeedAtAnyFrameRateAndWhilePaused) {
+    boot(false);
+    engine->findIncludingInactive("SettingsMenu")->getComponent<SettingsMenuLogic>()->OnSettingsButtonPressed();
+    run(0.6f, 1.0f / 60);
+    engine::GameObject* spinner = engine->find("LeaderboardSpinner");
+    ASSERT_NE(spinner, nullptr) << "not signed in: the spinners show";
+    engine::RenderFrame frame;
+    auto centre = [&] {
+        engine::buildRenderFrame(*engine, frame);
+        return spinner->getComponent<engine::ui::RectTransform>()->screenRect().center();
+    };
+    const engine::Vec2 still = centre();
+    struct Case {
+        float dt, timeScale;
+    } cases[] = {{1.0f / 30, 1.0f}, {1.0f / 144, 1.0f}, {1.0f / 60, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dt " << c.dt << " time scale " << c.timeScale);
+        engine->setTimeScale(c.timeScale);
+        spinner->transform().setLocalRotation(0.0f);
+        run(0.5f, c.dt);
+        EXPECT_NEAR(spinner->transform().localRotation(), -180.0f, 6.0f) << "half a turn in half a second";
+        const engine::Vec2 now = centre();
+        EXPECT_NEAR(now.x, still.x, 0.5f);
+        EXPECT_NEAR(now.y, still.y, 0.5f);
+    }
+}

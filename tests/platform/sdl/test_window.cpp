@@ -167,7 +167,7 @@ TEST_F(InputTest, TapsShorterThanAFrameAreNotLost) {
     EXPECT_FALSE(next.key(Key::Escape));
 }
 
-TEST_F(InputTest, SpaceIsAFingerAndKeysMap) {
+TEST_F(InputTest, SpaceIsAGameOnlyFingerAndKeysMap) {
     key(SDLK_SPACE, true);
     key(SDLK_q, true);
     key(SDLK_RETURN, true);
@@ -175,12 +175,19 @@ TEST_F(InputTest, SpaceIsAFingerAndKeysMap) {
     key(SDLK_x, true);
     auto s = frame();
     ASSERT_EQ(s.touches.size(), 1u);
-    EXPECT_EQ(s.touches[0].id, InputMapper::kPointerId);
+    EXPECT_EQ(s.touches[0].id, InputMapper::kKeyFingerId);
+    EXPECT_TRUE(s.touches[0].gameOnly);
     EXPECT_EQ(s.touches[0].position, (Vec2{270, 480}));  // no mouse seen yet: the centre
     for (Key k : {Key::Space, Key::Q, Key::Enter, Key::Left}) EXPECT_TRUE(s.key(k)) << static_cast<int>(k);
     for (Key k : {Key::Escape, Key::Right, Key::Up, Key::Down}) EXPECT_FALSE(s.key(k)) << static_cast<int>(k);
-    mouse(true, 5, 5);  // Space and the mouse together are still one finger
-    EXPECT_EQ(frame().touches.size(), 1u);
+    // The mouse pressed while Space is held is a finger of its own, which may press the interface.
+    mouse(true, 5, 5);
+    s = frame();
+    ASSERT_EQ(s.touches.size(), 2u);
+    EXPECT_EQ(s.touches[0].id, InputMapper::kPointerId);
+    EXPECT_FALSE(s.touches[0].gameOnly);
+    EXPECT_EQ(s.touches[1].position, (Vec2{10, 10}));  // Space follows the mouse
+    EXPECT_TRUE(s.touches[1].gameOnly);
 }
 
 TEST_F(InputTest, WhileANameIsTypedTextArrivesAndCharacterKeysAreNeitherFingerNorKey) {
@@ -233,6 +240,7 @@ TEST_F(InputTest, ControllerFaceButtonsAndTriggersAreOneFingerStartPausesBackIsT
         ASSERT_EQ(s.touches.size(), 1u) << int(b);
         EXPECT_EQ(s.touches[0].id, InputMapper::kControllerId);
         EXPECT_EQ(s.touches[0].position, (Vec2{270, 480}));
+        EXPECT_TRUE(s.touches[0].gameOnly) << "a button held on a controller presses nothing on screen";
         padButton(mapper, 3, b, false);
         EXPECT_TRUE(frame().touches.empty()) << int(b);
     }
