@@ -16,6 +16,7 @@
 #include "game/presentation/CameraLogic.h"
 #include "game/presentation/ExplosionSprite.h"
 #include "game/services/CloudVariables.h"
+#include "game/services/AnalyticsManager.h"
 #include "game/services/Reports.h"
 
 using namespace GameEventType;
@@ -219,8 +220,10 @@ void Player::OnPlayerDied(const PlayerDiedEvent& e) {
         return;  // the offer is showing
     }
     // The game-over screen takes it from here: its restart reloads the scene.
-    if (e.choseSkull || !e.possibleRevival)
+    if (e.choseSkull || !e.possibleRevival) {
         Died.invoke();
+        AnalyticsManager::LogGameOverEvent();
+    }
 }
 
 void Player::OnEarnedExtraLife(const EarnedExtraLife&) {

@@ -47,6 +47,7 @@
 #include "game/services/CloudVariables.h"
 #include "game/tutorial/TutorialManager.h"
 #include "game/services/AudioManager.h"
+#include "game/services/AnalyticsManager.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
@@ -454,6 +455,7 @@ void buildMyScene(Engine& e) {
     pools.SpikeTemplate = spikeTemplate;
     pools.PointsTemplate = pointsTemplate;
     main.addComponent<GameManager>();
+    main.addComponent<AnalyticsManager>();  // before the run starts: it sends the run's first event
     main.addComponent<ObstacleManager>();
     main.addComponent<PickupManager>();
     auto& tutorial = main.addComponent<TutorialManager>();
@@ -495,6 +497,7 @@ void bootGame(Engine& engine, const GameOptions& options) {
     Obstacle::resetStatics();
     CloudSaveManager::resetStatics();
     AudioManager::resetStatics();
+    AnalyticsManager::resetStatics();
     PoolManager::releaseAll();
     Spike::spikesInScene = 0;
     GameRandom::seed(options.classicSeed != 0 ? options.classicSeed

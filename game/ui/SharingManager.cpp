@@ -8,6 +8,7 @@
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
+#include "game/services/AnalyticsManager.h"
 #include "game/services/CloudVariables.h"
 #include "game/ui/LocalizationManager.h"
 
@@ -82,8 +83,7 @@ void SharingManager::OnScreenshotTaken(std::shared_ptr<const Screenshot> picture
 void SharingManager::OnScreenshotConfirmed() {
     if (picture_ == nullptr || SharingServices::sheet == nullptr) return;
     show(screenshotButton, false);
-    CloudVariables::RunShareCount.set(CloudVariables::RunShareCount.get() + 1);
-    CloudVariables::Save();
+    AnalyticsManager::LogShareEvent();
     ShareOutcome outcome = SharingServices::sheet->share(*picture_, getShareText());
     if (outcome.ok) engine::log::info(kTag, "{}", outcome.message);
     else engine::log::warn(kTag, "{}", outcome.message);

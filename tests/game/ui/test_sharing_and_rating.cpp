@@ -164,7 +164,7 @@ TEST_F(SharingAndRating, TheDailyShareUsesTheDaysBestScoreAndTheOverlayShowsTheS
     }
 }
 
-// The rules, each case a final death after the given history.
+// The rules, each case a final death after the given history (runs: those before this one, which counts too).
 TEST_F(SharingAndRating, TheRatePromptAsksOnlyWhenEveryRuleHolds) {
     struct Case {
         const char* what;
@@ -174,7 +174,7 @@ TEST_F(SharingAndRating, TheRatePromptAsksOnlyWhenEveryRuleHolds) {
         bool asked;
     } cases[] = {
         {"all hold, asked next time", 5, 180, 30, 30, true, true, 0.0f, true},
-        {"only 4 runs", 4, 600, 30, 30, true, true, 0.0f, false},
+        {"only 4 runs with this one", 3, 600, 30, 30, true, true, 0.0f, false},
         {"only 2 whole minutes", 9, 179, 30, 30, true, true, 0.0f, false},
         {"below the best", 9, 600, 30, 29, true, true, 0.0f, false},
         {"a new best counts", 9, 600, 30, 45, true, true, 0.0f, true},

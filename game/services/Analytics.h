@@ -1,0 +1,65 @@
+#pragma once
+
+// Where the game's analytics events go. Every event goes to two sinks: the analytics client (parameters as
+// texts) and the engine's own analytics service (typed parameters). Whether anything may leave the machine is
+// asked through `mayTrack`; the client keeps events locally either way and sends only while it answers true.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/analytics/AnalyticsService.h"
+
+using AnalyticsTexts = std::vector<std::pair<std::string, std::string>>;
+
+class AnalyticsClient {
+public:
+    virtual ~AnalyticsClient() = default;
+    // Crash reporting, logging level, messaging switches and the API key of a phone's client; the desktop's
+    // own client only notes that it started.
+    virtual void start(const std::string& apiKey) = 0;
+    virtual void logEvent(const std::string& name, const AnalyticsTexts& params) = 0;
+    // Called on the game thread whenever the answer to "may we track?" may have changed.
+    virtual void setSendingAllowed(bool allowed) = 0;
+};
+
+// Keeps the calls in memory (tests and builds without a data folder).
+class MemoryAnalyticsClient final : public AnalyticsClient {
+public:
+    struct Event {
+        std::string name;
+        AnalyticsTexts params;
+    };
+    void start(const std::string& key) override {
+        started = true;
+        apiKey = key;
+    }
+    void logEvent(const std::string& name, const AnalyticsTexts& params) override { events.push_back({name, params}); }
+    void setSendingAllowed(bool allowed) override { sendingAllowed = allowed; }
+
+    bool started = false;
+    bool sendingAllowed = false;
+    std::string apiKey;
+    std::vector<Event> events;
+};
+
+struct AnalyticsServices {
+    // The analytics service's key for this game (a setting on the command line of the desktop game).
+    static inline std::string apiKey = "HOPLARKDESKTOP000000";
+
+    static AnalyticsClient& client();
+    static engine::analytics::AnalyticsService& engineService();
+    // nullptr: back to the defaults (an in-memory client, no typed service).
+    static void install(AnalyticsClient* client, engine::analytics::AnalyticsService* engineService);
+
+    // The consent seam: whether tracking is allowed now. Until the consent state is wired in, allowed.
+    static inline std::function<bool()> mayTrack;
+    static bool trackingAllowed() { return !mayTrack || mayTrack(); }
+
+    // Text forms of parameter values: integers in decimal, floats in their shortest round-trip form
+    // ("3", "12.5"), booleans "True" / "False", texts as they are.
+    static std::string text(const engine::analytics::Value& value);
+
+    static void reset();
+};

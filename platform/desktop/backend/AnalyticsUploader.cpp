@@ -1,0 +1,162 @@
+#include "platform/desktop/backend/AnalyticsUploader.h"
+
+#include <atomic>
+
+#include <httplib.h>
+
+#include "engine/log/Log.h"
+
+namespace hoplark::backend {
+namespace {
+
+constexpr const char* kTag = "Analytics";
+
+std::pair<std::string, std::string> splitAddress(const std::string& address) {
+    const auto scheme = address.find("://");
+    const auto hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const auto slash = address.find('/', hostStart);
+    std::string base = slash == std::string::npos ? address : address.substr(0, slash);
+    std::string prefix = slash == std::string::npos ? std::string() : address.substr(slash);
+    while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+    if (scheme == std::string::npos) base = "http://" + base;
+    return {base, prefix};
+}
+
+}  // namespace
+
+struct AnalyticsUploader::Worker {
+    Worker(platform::desktop::AnalyticsJournal& j, AnalyticsUploadSettings s) : journal(j), settings(std::move(s)) {
+        auto [base, prefix] = splitAddress(settings.serverAddress);
+        path = prefix + "/Client/WriteAnalyticsEvents";
+        http = std::make_unique<httplib::Client>(base);
+        http->set_keep_alive(true);
+        const auto connect = settings.connectTimeout.count();
+        const auto io = settings.requestTimeout.count();
+        http->set_connection_timeout(connect / 1000, (connect % 1000) * 1000);
+        http->set_read_timeout(io / 1000, (io % 1000) * 1000);
+        http->set_write_timeout(io / 1000, (io % 1000) * 1000);
+        thread = std::thread([this] { loop(); });
+    }
+
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        http->stop();
+        thread.join();
+    }
+
+    void loop() {
+        std::chrono::milliseconds pause = settings.firstRetry;
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            wake.wait(lock, [this] { return stopping || (allowed && journal.unsentCount() > 0); });
+            if (stopping) break;
+            // Let a burst of events gather into one batch.
+            wake.wait_for(lock, settings.batchDelay, [this] { return stopping; });
+            if (stopping || !allowed) continue;
+            lock.unlock();
+            int retryAfter = 0;
+            const bool ok = sendOne(retryAfter);
+            lock.lock();
+            if (ok) {
+                pause = settings.firstRetry;
+                continue;
+            }
+            auto wait = std::max(pause, std::chrono::milliseconds(retryAfter * 1000));
+            pause = std::min(pause * 2, settings.maxRetry);
+            wake.wait_for(lock, wait, [this] { return stopping; });
+        }
+    }
+
+    // One batch; true when the server acknowledged it.
+    bool sendOne(int& retryAfter) {
+        const auto events = journal.unsent(settings.batchSize);
+        if (events.empty()) return true;
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const auto& e : events) {
+            nlohmann::ordered_json item;
+            item["Id"] = e["id"];
+            item["Name"] = e["name"];
+            item["Params"] = e["params"];
+            item["Time"] = e.contains("time") ? e["time"] : nlohmann::ordered_json(0);
+            list.push_back(std::move(item));
+        }
+        nlohmann::ordered_json body;
+        body["TitleId"] = settings.titleId;
+        body["InstallId"] = settings.installId;
+        body["Events"] = std::move(list);
+        const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        auto res = http->Post(path, text, "application/json");
+        if (!res) {
+            noteFailure("no reply (" + httplib::to_string(res.error()) + ")");
+            return false;
+        }
+        if (res->status != 200) {
+            if (res->has_header("Retry-After")) {
+                try {
+                    retryAfter = std::min(3600, std::stoi(res->get_header_value("Retry-After")));
+                } catch (const std::exception&) {
+                }
+            }
+            nlohmann::json reply = nlohmann::json::parse(res->body, nullptr, false);
+            std::string why = reply.is_object() && reply["errorMessage"].is_string()
+                                  ? reply["errorMessage"].get<std::string>()
+                                  : std::string("HTTP ") + std::to_string(res->status);
+            noteFailure(why);
+            return false;
+        }
+        journal.acknowledge(events.back()["id"].get<std::int64_t>());
+        sent.fetch_add(1);
+        if (failing) engine::log::info(kTag, "analytics events reach the server again");
+        failing = false;
+        return true;
+    }
+
+    void noteFailure(const std::string& why) {
+        if (!failing) engine::log::warn(kTag, "analytics events wait in the journal: {}", why);
+        failing = true;  // said once per outage
+    }
+
+    platform::desktop::AnalyticsJournal& journal;
+    AnalyticsUploadSettings settings;
+    std::string path;
+    std::unique_ptr<httplib::Client> http;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    bool allowed = false;
+    bool failing = false;
+    std::atomic<std::uint64_t> sent{0};
+    std::thread thread;
+};
+
+AnalyticsUploader::AnalyticsUploader(platform::desktop::AnalyticsJournal& journal, AnalyticsUploadSettings settings)
+    : worker_(std::make_unique<Worker>(journal, std::move(settings))) {}
+
+AnalyticsUploader::~AnalyticsUploader() = default;
+
+void AnalyticsUploader::start(const std::string&) {
+    engine::log::debug(kTag, "analytics client started; {} events wait to be sent", worker_->journal.unsentCount());
+}
+
+void AnalyticsUploader::logEvent(const std::string& name, const AnalyticsTexts& params) {
+    worker_->journal.append(name, params);
+    { std::lock_guard lock(worker_->mutex); }  // the worker is waiting or has not checked yet: no lost wake-up
+    worker_->wake.notify_all();
+}
+
+void AnalyticsUploader::setSendingAllowed(bool allowed) {
+    {
+        std::lock_guard lock(worker_->mutex);
+        if (worker_->allowed == allowed) return;
+        worker_->allowed = allowed;
+    }
+    worker_->wake.notify_all();
+}
+
+std::uint64_t AnalyticsUploader::batchesSent() const { return worker_->sent.load(); }
+
+}  // namespace hoplark::backend
