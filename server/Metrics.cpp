@@ -35,6 +35,12 @@ void Metrics::recordScorePost(bool improved) {
     ++(improved ? postsImproved_ : postsUnchanged_);
 }
 
+void Metrics::recordAnalyticsEvents(std::uint64_t stored, std::uint64_t duplicates) {
+    std::lock_guard lock(mutex_);
+    analyticsStored_ += stored;
+    analyticsDuplicates_ += duplicates;
+}
+
 void Metrics::addGauge(std::string name, std::string help, std::function<double()> read) {
     std::lock_guard lock(mutex_);
     gauges_[std::move(name)] = Gauge{std::move(help), std::move(read)};
@@ -83,6 +89,10 @@ std::string Metrics::render() const {
     line("# TYPE hoplark_score_posts_total counter");
     line(fmt::format("hoplark_score_posts_total{{improved=\"false\"}} {}", postsUnchanged_));
     line(fmt::format("hoplark_score_posts_total{{improved=\"true\"}} {}", postsImproved_));
+    line("# HELP hoplark_analytics_events_total Analytics events received, by whether they were new.");
+    line("# TYPE hoplark_analytics_events_total counter");
+    line(fmt::format("hoplark_analytics_events_total{{outcome=\"stored\"}} {}", analyticsStored_));
+    line(fmt::format("hoplark_analytics_events_total{{outcome=\"duplicate\"}} {}", analyticsDuplicates_));
     line("# HELP hoplark_http_requests_in_flight Requests being handled right now.");
     line("# TYPE hoplark_http_requests_in_flight gauge");
     line(fmt::format("hoplark_http_requests_in_flight {}", inFlight.load()));

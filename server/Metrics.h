@@ -24,6 +24,8 @@ class Metrics {
     void recordRefusal(const std::string& kind);
     void recordLogin(bool created);
     void recordScorePost(bool improved);
+    // Analytics events of accepted batches: newly stored, and already stored before (sent again).
+    void recordAnalyticsEvents(std::uint64_t stored, std::uint64_t duplicates);
 
     std::atomic<std::int64_t> inFlight{0};
 
@@ -52,6 +54,8 @@ class Metrics {
     std::uint64_t loginsCreated_ = 0;
     std::uint64_t postsImproved_ = 0;
     std::uint64_t postsUnchanged_ = 0;
+    std::uint64_t analyticsStored_ = 0;
+    std::uint64_t analyticsDuplicates_ = 0;
     std::map<std::string, Gauge> gauges_;
 };
 

@@ -108,6 +108,33 @@ ALTER TABLE sessions ADD COLUMN title_id TEXT;
 CREATE TABLE health_probe (id INTEGER PRIMARY KEY, checked_at BIGINT NOT NULL);
 )sql";
 
+// Analytics events, one row per event of an install; the client's id makes a batch sent again harmless.
+// Parameters are kept as the JSON object the client sent (texts, in the client's order).
+const char* const kAnalyticsSqlite = R"sql(
+CREATE TABLE analytics_events (
+    install_id TEXT NOT NULL,
+    event_id INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    params TEXT NOT NULL,
+    client_time INTEGER NOT NULL,
+    received_at INTEGER NOT NULL,
+    PRIMARY KEY (install_id, event_id)
+) WITHOUT ROWID;
+CREATE INDEX analytics_events_name ON analytics_events(name);
+)sql";
+const char* const kAnalyticsPostgres = R"sql(
+CREATE TABLE analytics_events (
+    install_id TEXT COLLATE "C" NOT NULL,
+    event_id BIGINT NOT NULL,
+    name TEXT NOT NULL,
+    params TEXT NOT NULL,
+    client_time BIGINT NOT NULL,
+    received_at BIGINT NOT NULL,
+    PRIMARY KEY (install_id, event_id)
+);
+CREATE INDEX analytics_events_name ON analytics_events(name);
+)sql";
+
 // Any fixed number works; it only has to be the same on every instance.
 constexpr const char* kPostgresMigrationLock = "SELECT pg_advisory_xact_lock(7158204931)";
 
@@ -117,6 +144,7 @@ const std::vector<Migration>& schemaMigrations() {
     static const std::vector<Migration> migrations = {
         {1, "accounts, identities, sessions, scores and rank histograms", kInitialSqlite, kInitialPostgres},
         {2, "sessions bound to their title; health probe", kTitledSessionsSqlite, kTitledSessionsPostgres},
+        {3, "analytics events", kAnalyticsSqlite, kAnalyticsPostgres},
     };
     return migrations;
 }

@@ -90,7 +90,7 @@ bool Service::isKnownCall(const std::string& call) {
     static const char* const calls[] = {
         "LoginWithAndroidDeviceID",   "LoginWithGoogleAccount", "GetAccountInfo",
         "UpdateUserTitleDisplayName", "ExecuteCloudScript",     "GetLeaderboard",
-        "GetLeaderboardAroundPlayer"};
+        "GetLeaderboardAroundPlayer", "WriteAnalyticsEvents",   "GetAnalyticsSummary"};
     for (const char* known : calls) {
         if (call == known) return true;
     }
@@ -103,6 +103,8 @@ std::string Service::call(const std::string& call, const json& request, const st
         throw ApiError(400, "InvalidRequest", "The request body must be a JSON object.");
     if (call == "LoginWithAndroidDeviceID") return text(loginWithAndroidDeviceId(request));
     if (call == "LoginWithGoogleAccount") return text(loginWithGoogleAccount(request));
+    if (call == "WriteAnalyticsEvents") return text(writeAnalyticsEvents(request));
+    if (call == "GetAnalyticsSummary") return text(getAnalyticsSummary(request));
     if (!isKnownCall(call)) throw ApiError(404, "UnknownCall", "There is no call named " + call + ".");
 
     const Identity identity = authenticate(ticket);

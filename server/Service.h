@@ -77,6 +77,9 @@ class Service {
     nlohmann::json executeCloudScript(const Identity& identity, const nlohmann::json& request);
     std::string getLeaderboard(const nlohmann::json& request);
     nlohmann::json getLeaderboardAroundPlayer(const Identity& identity, const nlohmann::json& request);
+    nlohmann::json writeAnalyticsEvents(const nlohmann::json& request);
+    nlohmann::json getAnalyticsSummary(const nlohmann::json& request);
+    std::string requireInstallId(const nlohmann::json& request);
 
     void checkTitle(const nlohmann::json& request) const;
     std::int64_t requestedVersion(const nlohmann::json& request, std::int64_t current) const;

@@ -39,6 +39,24 @@ struct PostOutcome {
     std::int64_t best = 0;
 };
 
+struct AnalyticsEventRecord {
+    std::int64_t id = 0;
+    std::string name;
+    std::string params; // a JSON object, as text
+    std::int64_t clientTimeMs = 0;
+};
+
+struct AnalyticsIngestOutcome {
+    std::int64_t stored = 0;
+    std::int64_t duplicates = 0;
+};
+
+struct AnalyticsSummary {
+    std::int64_t events = 0;
+    std::int64_t lastId = 0;
+    std::vector<std::pair<std::string, std::int64_t>> byName; // by name
+};
+
 // The server's data, on either database. Ordering of a board: score descending, then the earlier time
 // the score was reached, then player id.
 class Store {
@@ -68,6 +86,12 @@ class Store {
     // Up to `count` rows around the player, its own row included at its true position; none when the
     // player has no score in that version.
     std::vector<BoardRow> around(std::int64_t version, std::int64_t accountId, int count);
+
+    // Stores a batch of one install's events in one transaction; an id already stored is left as it was.
+    AnalyticsIngestOutcome storeAnalyticsEvents(const std::string& installId,
+                                                const std::vector<AnalyticsEventRecord>& events,
+                                                std::int64_t nowMs);
+    AnalyticsSummary analyticsSummary(const std::string& installId);
 
     // A read, and a committed write of the health row: throws when either fails.
     void ping();

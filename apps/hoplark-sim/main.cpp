@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/analytics/AnalyticsService.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "game/core/GameManager.h"
@@ -28,8 +31,10 @@
 #include "game/tools/DailyLayout.h"
 #include "game/scene/DailyScene.h"
 #include "game/tools/ColliderWatch.h"
+#include "game/services/Analytics.h"
 #include "game/services/DeviceRating.h"
 #include "game/services/EncryptedPrefs.h"
+#include "platform/desktop/AnalyticsJournal.h"
 
 namespace {
 
@@ -209,6 +214,21 @@ int main(int argc, char** argv) {
     DeviceRating::install(&rating);
 
     EncryptedPrefs::configureFromEnvironment();
+    // With a data folder the run's analytics events are journalled there as the game's are (never sent).
+    std::optional<platform::desktop::AnalyticsJournal> analyticsJournal;
+    std::optional<platform::desktop::JournalOnlyAnalyticsClient> analyticsClient;
+    std::optional<engine::analytics::TypedEventStore> engineAnalytics;
+    if (!dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+        analyticsJournal.emplace(dataDir);
+        analyticsClient.emplace(*analyticsJournal);
+        engineAnalytics.emplace(std::filesystem::path(dataDir) / "engine-analytics.jsonl");
+        AnalyticsServices::install(&*analyticsClient, &*engineAnalytics);
+    }
+    struct Uninstall {
+        ~Uninstall() { AnalyticsServices::install(nullptr, nullptr); }
+    } uninstall;
     engine::Engine engine;
     GameOptions options;
     options.dataDir = dataDir;

@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/analytics/AnalyticsService.h"
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
@@ -23,10 +24,13 @@
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/StringTables.h"
 #include "game/daily/PlayFabManager.h"
+#include "game/services/Analytics.h"
 #include "game/services/EncryptedPrefs.h"
 #include "game/services/Sharing.h"
+#include "platform/desktop/AnalyticsJournal.h"
 #include "platform/desktop/DeviceId.h"
 #include "platform/desktop/DeviceRating.h"
+#include "platform/desktop/backend/AnalyticsUploader.h"
 #include "platform/desktop/backend/GameTournamentBackend.h"
 #include "platform/desktop/backend/HttpBackendClient.h"
 #include "platform/desktop/Paths.h"
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
     std::string storePage = SharingServices::DEFAULT_STORE_PAGE;
     std::string shareLink = SharingServices::DEFAULT_SHORT_LINK;
     std::string picturesDir;
+    std::string analyticsKey = AnalyticsServices::apiKey;
     hoplark::backend::BackendSettings backendSettings;
     backendSettings.connectTimeout = std::chrono::milliseconds(3000);
     backendSettings.requestTimeout = std::chrono::milliseconds(6000);
@@ -155,7 +160,16 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--pictures-dir", picturesDir,
                    "Folder for shared screenshots (default: the pictures folder, as xdg-user-dir PICTURES)");
+    app.add_option("--analytics-key", analyticsKey,
+                   "The game's analytics key: 20 upper-case letters and digits")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    if (analyticsKey.size() != 20 ||
+        analyticsKey.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") != std::string::npos) {
+        std::fprintf(stderr, "hoplark: --analytics-key must be 20 upper-case letters and digits\n");
+        return 2;
+    }
+    AnalyticsServices::apiKey = analyticsKey;
 
     int width = 540, height = 960;
     if (!parseSize(size, width, height)) {
@@ -231,6 +245,20 @@ int main(int argc, char** argv) {
         engine::log::debug("Audio", "Playing sound on {}", audio->deviceName());
     else
         engine::log::debug("Audio", "No sound: {}", audioProblem);
+
+    // Analytics: every event is journalled in the data folder and sent in batches to the server while the
+    // player allows tracking; the engine's typed copy stays in the data folder. They outlive the engine.
+    platform::desktop::AnalyticsJournal analyticsJournal(data);
+    hoplark::backend::AnalyticsUploadSettings uploadSettings;
+    uploadSettings.serverAddress = backendSettings.serverAddress;
+    uploadSettings.titleId = backendSettings.titleId;
+    uploadSettings.installId = platform::desktop::loadOrCreateDeviceId(data / "analytics-install-id");
+    hoplark::backend::AnalyticsUploader analyticsClient(analyticsJournal, uploadSettings);
+    engine::analytics::TypedEventStore engineAnalytics(data / "engine-analytics.jsonl");
+    AnalyticsServices::install(&analyticsClient, &engineAnalytics);
+    struct UninstallAnalytics {
+        ~UninstallAnalytics() { AnalyticsServices::install(nullptr, nullptr); }
+    } uninstallAnalytics;
 
     engine::Engine engine;
     if (audio) engine.setAudio(audio.get());

@@ -52,3 +52,19 @@ private:
 };
 
 }  // namespace platform::desktop
+
+namespace platform::desktop {
+
+// An analytics client that only keeps the journal (the simulator: nothing is sent from it).
+class JournalOnlyAnalyticsClient final : public AnalyticsClient {
+public:
+    explicit JournalOnlyAnalyticsClient(AnalyticsJournal& journal) : journal_(journal) {}
+    void start(const std::string&) override {}
+    void logEvent(const std::string& name, const AnalyticsTexts& params) override { journal_.append(name, params); }
+    void setSendingAllowed(bool) override {}
+
+private:
+    AnalyticsJournal& journal_;
+};
+
+}  // namespace platform::desktop

@@ -10,6 +10,7 @@ namespace hoplark::backend {
 namespace {
 
 constexpr const char* kTag = "Analytics";
+constexpr std::size_t kMaxBatchBytes = 12 * 1024;
 
 std::pair<std::string, std::string> splitAddress(const std::string& address) {
     const auto scheme = address.find("://");
@@ -75,13 +76,20 @@ struct AnalyticsUploader::Worker {
     bool sendOne(int& retryAfter) {
         const auto events = journal.unsent(settings.batchSize);
         if (events.empty()) return true;
+        // The server takes bodies of at most 16 KiB: a batch stops short of that.
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        std::size_t bytes = 0;
+        std::int64_t lastId = 0;
         for (const auto& e : events) {
             nlohmann::ordered_json item;
             item["Id"] = e["id"];
             item["Name"] = e["name"];
             item["Params"] = e["params"];
             item["Time"] = e.contains("time") ? e["time"] : nlohmann::ordered_json(0);
+            const std::size_t size = item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size() + 1;
+            if (!list.empty() && bytes + size > kMaxBatchBytes) break;
+            bytes += size;
+            lastId = e["id"].get<std::int64_t>();
             list.push_back(std::move(item));
         }
         nlohmann::ordered_json body;
@@ -102,13 +110,20 @@ struct AnalyticsUploader::Worker {
                 }
             }
             nlohmann::json reply = nlohmann::json::parse(res->body, nullptr, false);
+            if (res->status == 400 && reply.is_object() && reply.value("error", "") == "InvalidParams") {
+                // Sending it again cannot help: it would hold back every later event for good.
+                engine::log::warn(kTag, "the server refused analytics events {} to {}: {}", list.front()["Id"].dump(),
+                                  lastId, reply.value("errorMessage", std::string()));
+                journal.acknowledge(lastId);
+                return true;
+            }
             std::string why = reply.is_object() && reply["errorMessage"].is_string()
                                   ? reply["errorMessage"].get<std::string>()
                                   : std::string("HTTP ") + std::to_string(res->status);
             noteFailure(why);
             return false;
         }
-        journal.acknowledge(events.back()["id"].get<std::int64_t>());
+        journal.acknowledge(lastId);
         sent.fetch_add(1);
         if (failing) engine::log::info(kTag, "analytics events reach the server again");
         failing = false;
