@@ -43,7 +43,7 @@ void AnalyticsManager::resetStatics() {
     NumTimesLeaderboardTappedAllTime = NumTimesAchievementsTappedAllTime = 0;
     NumRunsSinceLastOptInDialogThisSession = NumRunsPreviousSession = NumAdsPreviousSession = 0;
     DaysSinceFirstPlay = NumRunsSinceHighScore = NumAchievementsUnlocked = NumLaterTapsAllTime = 0;
-    mInit = cloudInitialized = false;
+    mInit = cloudInitialized = optInCountedThisRun = false;
 }
 
 void AnalyticsManager::awake() {
@@ -55,6 +55,7 @@ void AnalyticsManager::awake() {
     bus().subscribe<LeaderboardsOrAchievementsTapped>(
         [this](const auto& e) { OnLeaderboardOrAchievementsTapped(e); }, life);
     bus().subscribe<PlayerDiedEvent>([this](const auto& e) { OnPlayerDied(e); }, life);
+    bus().subscribe<EarnedExtraLife>([this](const auto& e) { OnEarnedExtraLife(e); }, life);
     services_ = &GameServices::current();
     loadToken_ = services_->cloudLoadComplete.subscribe([this](bool ok) { OnCloudLoadComplete(ok); });
 }
@@ -166,6 +167,7 @@ void AnalyticsManager::LogEvent(const std::string& eventName, const Params& para
 void AnalyticsManager::OnGameStarted(const GameStartedEvent&) {
     GotFurthestPhaseThisRun = GotAchievementThisRun = GotHighestMultiplierThisRun = false;
     RunLengthSeconds = 0.0f;
+    optInCountedThisRun = false;
     Params params = {
         {"[run] game mode", gameModeText()},
         {"[session] # runs played", NumRunsThisSession},
@@ -209,7 +211,9 @@ void AnalyticsManager::OnOptOut(const OptedOut&) {
     LogEvent("Opt-Out Selected", params);
 }
 
-void AnalyticsManager::CountOptIn() {
+void AnalyticsManager::OnEarnedExtraLife(const EarnedExtraLife&) {
+    if (optInCountedThisRun) return;  // the player takes one extra life per run
+    optInCountedThisRun = true;
     CV::AdOptInCount.set(CV::AdOptInCount.get() + 1);
     CV::Save();
 }

@@ -48,6 +48,7 @@ public:
     static inline int NumLaterTapsAllTime = 0;
     static inline bool mInit = false;
     static inline bool cloudInitialized = false;
+    static inline bool optInCountedThisRun = false;
 
     // Days since 1 January 2017, 00:00 UTC.
     static float DateTimeStamp();
@@ -56,8 +57,8 @@ public:
     static void LogGameOverEvent();
     // A screenshot shared through the share sheet: counts it (RunShareCount) and sends "Share Score".
     static void LogShareEvent();
-    // The second-chance offer taken: counts it in AdOptInCount (its decline is counted from OptedOut).
-    static void CountOptIn();
+    // The second-chance offer needs no call of its own: a taken offer is counted in AdOptInCount from its
+    // EarnedExtraLife (once per run), a declined one in AdOptOutCount from its OptedOut.
     static int ScoreToHighScoreRatio();
     static void LogEvent(const std::string& eventName, const engine::analytics::Params& parameters,
                          bool outputDebug = false);
@@ -77,6 +78,7 @@ public:
     void OnRateGameChoiceMade(const GameEventType::RateGameChoiceMade&);
     void OnLeaderboardOrAchievementsTapped(const GameEventType::LeaderboardsOrAchievementsTapped&);
     void OnPlayerDied(const GameEventType::PlayerDiedEvent&);
+    void OnEarnedExtraLife(const GameEventType::EarnedExtraLife&);
 
 private:
     static void initStats();

@@ -1,6 +1,7 @@
 // Player statistics and analytics events, driven through real runs of the game scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,16 +193,30 @@ TEST_F(Analytics, TapsSharesAndChoicesAreCountedAndSent) {
     EXPECT_EQ(param(last("Leaderboards Tapped"), "[all-time] total play time"), "0");
 }
 
-TEST_F(Analytics, TheOfferShownAndDeclinedIsSentAndCounted) {
+TEST_F(Analytics, TheOfferShownTakenAndDeclinedIsSentAndCounted) {
     boot();
+    triggerEvent(GameEventType::PlayerDiedEvent{true, false});  // the offer is made
+    triggerEvent(GameEventType::EarnedExtraLife{});              // and taken
+    triggerEvent(GameEventType::EarnedExtraLife{});              // a second one is not a second opt-in
+    EXPECT_EQ(CV::AdOptInCount.get(), 1);
+    player().extraLifeInvincibilityTime = 0.0f;
+    player().setPlayerDead(true);
+    step(kFrame);
+    EXPECT_EQ(param(last("Game Over"), "[run] opted in?"), "Yes (Opted In)");
+
+    MainMenuLogic::gameHasRestarted = true;
+    engine->loadScene("MyScene");
+    step(kFrame);
+    step(kFrame);
     triggerEvent(GameEventType::PlayerDiedEvent{true, false});
     triggerEvent(GameEventType::OptedOut{});
-    EXPECT_EQ(names().at(2), "Reward Dialog Shown");
-    EXPECT_EQ(names().at(3), "Opt-Out Selected");
-    EXPECT_EQ(keys(last("Opt-Out Selected")).size(), 10u);
+    triggerEvent(GameEventType::PlayerDiedEvent{false, true});
     EXPECT_EQ(CV::AdOptOutCount.get(), 1);
-    AnalyticsManager::CountOptIn();
-    EXPECT_EQ(CV::AdOptInCount.get(), 1);
+    EXPECT_EQ(keys(last("Opt-Out Selected")).size(), 10u);
+    EXPECT_EQ(param(last("Game Over"), "[run] opted in?"), "No (Opted Out)");
+    const auto all = names();
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Reward Dialog Shown"), 2);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "Game Over"), 2);
 }
 
 TEST_F(Analytics, TheClientHearsWhetherItMaySend) {
