@@ -211,6 +211,7 @@ TEST_F(ClassicPlay, WhiteObstaclesGrowToASizeSetByTheirDistance) {
 }
 
 TEST_F(ClassicPlay, RecordsAreSavedOnceAtTheEndOfARunAndNeverInTutorialRuns) {
+    int savesAtEnd[2] = {0, 0};  // classic, tutorial
     for (bool tutorial : {false, true}) {
         SCOPED_TRACE(tutorial);
         reports = &RecordingReports::installShared();
@@ -226,8 +227,11 @@ TEST_F(ClassicPlay, RecordsAreSavedOnceAtTheEndOfARunAndNeverInTutorialRuns) {
         EXPECT_EQ(CloudVariables::FarthestLeapDistance.get(), tutorial ? 0 : 30);
         EXPECT_EQ(reports->count("reportScore"), tutorial ? 0 : 1);
         EXPECT_EQ(reports->count("shouldDisplayVideoOption"), tutorial ? 0 : 1);
-        EXPECT_GE(CloudVariables::saveCount(), saves + 1);
+        savesAtEnd[tutorial ? 1 : 0] = CloudVariables::saveCount() - saves;
     }
+    // Other records of a run's end (play time, run counts) are saved in both; the records' save is the one
+    // more that a classic run makes, exactly one.
+    EXPECT_EQ(savesAtEnd[0] - savesAtEnd[1], 1);
 }
 
 TEST_F(ClassicPlay, DailyMedalsFollowTheThresholds) {
@@ -260,9 +264,16 @@ TEST_F(ClassicPlay, AnExtraLifeResumesTheRunLargeAndProtected) {
     run(1.0f, 1.0f / 60);
     EXPECT_GT(p.transform().localScale().x, 2.0f);
     EXPECT_TRUE(engine->find("Main")->getComponent<ObstacleManager>()->enabled());
-    // A second extra life in the same run is ignored.
-    p.setPlayerDead(false);
+    // A second extra life in the same run is ignored: a second death stays a death.
     run(0.6f, 1.0f / 60);
+    ASSERT_LE(p.extraLifeInvincibilityTime, 0.0f);
+    p.setPlayerDead(false);
+    ASSERT_TRUE(p.isDead());
+    const float heightAtSecondDeath = p.jumpModifier;
+    engine->bus().trigger(GameEventType::EarnedExtraLife{});
+    EXPECT_TRUE(p.isDead());
+    EXPECT_LE(p.extraLifeInvincibilityTime, 0.0f);
+    EXPECT_FLOAT_EQ(p.jumpModifier, heightAtSecondDeath);
 }
 
 }  // namespace

@@ -108,9 +108,13 @@ TEST_F(PlayerMotion, FallingOntoTheRingEndsTheRunAfterTheGraceTime) {
     ASSERT_NE(jump, nullptr);
     p.jumpModifier = 0.01f;
     p.jumpVel = -0.5f;
-    step(1.0f / 60);  // dips below the floor
-    EXPECT_FALSE(p.isDead());
-    run(0.1f, 1.0f / 60);
+    // The grace time is 0.075 s below the ring: at 60 frames per second four frames pass, the fifth ends it.
+    for (int frame = 1; frame <= 4; ++frame) {
+        step(1.0f / 60);
+        ASSERT_LT(p.jumpModifier, 0.0f);
+        EXPECT_FALSE(p.isDead()) << "frame " << frame;
+    }
+    step(1.0f / 60);
     EXPECT_TRUE(p.isDead());
     EXPECT_FALSE(jump->enabled());
     EXPECT_EQ(p.jumpModifier, 0.0f);

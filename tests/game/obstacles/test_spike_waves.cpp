@@ -1,0 +1,99 @@
+// Spike waves of the classic spawner, driven through its own frame work: when the countdown runs, the one
+// alert before a wave, and the wave itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "game/core/GameManager.h"
+#include "game/obstacles/Obstacle.h"
+#include "game/obstacles/ObstacleManager.h"
+#include "game/obstacles/PoolManager.h"
+#include "tests/support/GameFixture.h"
+
+namespace {
+
+using Type = SpawnParam::ObstacleType;
+
+class SpikeWaves : public GameFixture {
+protected:
+    void SetUp() override {
+        boot();
+        GameManager::tutorialMode = false;
+        run(0.5f, 1.0f / 60);  // the run is under way
+    }
+    void TearDown() override { GameManager::tutorialMode = true; }
+    ObstacleManager& spawner() { return *engine->find("Main")->getComponent<ObstacleManager>(); }
+    // A frame with the ball held far above everything.
+    void frame() {
+        player().jumpModifier = 40.0f;
+        player().jumpVel = 0.0f;
+        step(1.0f / 60);
+    }
+    std::vector<Obstacle*> activeTriangles() {
+        std::vector<Obstacle*> out;
+        for (engine::GameObject* o : PoolManager::obstaclePool->all())
+            if (o->activeSelf())
+                if (auto* ob = o->getComponent<Obstacle>(); ob->currentType == Type::TRIANGLE) out.push_back(ob);
+        return out;
+    }
+};
+
+TEST_F(SpikeWaves, TheCountdownRunsOnlyPastPhaseOneAtAMultiplierAboveOneOutsideTheTutorial) {
+    struct Case {
+        int level, multiplier;
+        bool tutorial, runs;
+    };
+    const Case cases[] = {{1, 2, false, false}, {2, 1, false, false}, {2, 2, true, false}, {2, 2, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.level << " x" << c.multiplier << " tutorial " << c.tutorial);
+        spawner().currentLevel = c.level;
+        player().scoreMultiplier = c.multiplier;
+        GameManager::tutorialMode = c.tutorial;
+        spawner().timeUntilNextSpike = 5.0f;
+        for (int i = 0; i < 30; ++i) frame();
+        if (c.runs) EXPECT_NEAR(spawner().timeUntilNextSpike, 4.5f, 1e-3f);
+        else EXPECT_FLOAT_EQ(spawner().timeUntilNextSpike, 5.0f);
+    }
+}
+
+TEST_F(SpikeWaves, OneAlertOneAndAHalfSecondsAheadThenTenTrianglesThirtySixDegreesApart) {
+    std::vector<float> alerts;
+    engine->bus().subscribe<GameEventType::SpawnSpikesAlert>([&](const auto& e) { alerts.push_back(e.timeUntilSpawn); });
+    for (int level : {2, 10}) {
+        SCOPED_TRACE(testing::Message() << "phase " << level);
+        spawner().currentLevel = level;
+        player().scoreMultiplier = 2;
+        for (Obstacle* t : activeTriangles()) t->gameObject().setActive(false);
+        alerts.clear();
+        spawner().timeUntilNextSpike = 3.0f;
+        const int waves = spawner().spikeWaves;
+        int alertFrame = -1, waveFrame = -1;
+        for (int i = 0; i < 240 && waveFrame < 0; ++i) {
+            frame();
+            if (alertFrame < 0 && !alerts.empty()) alertFrame = i;
+            if (spawner().spikeWaves > waves) waveFrame = i;
+        }
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NEAR(alerts[0], 1.5f, 1.0f / 60);
+        ASSERT_GE(waveFrame, 0);
+        EXPECT_NEAR((waveFrame - alertFrame) / 60.0f, 1.5f, 1.5f / 60);
+
+        std::vector<Obstacle*> wave = activeTriangles();
+        ASSERT_EQ(wave.size(), 10u);
+        std::vector<float> angles;
+        for (Obstacle* t : wave) {
+            EXPECT_TRUE(t->isSuperBlack);
+            EXPECT_EQ(t->allBlack, level >= 10);
+            angles.push_back(std::fmod(t->angle + 3600.0f, 360.0f));
+        }
+        std::sort(angles.begin(), angles.end());
+        for (std::size_t k = 1; k < angles.size(); ++k) EXPECT_NEAR(angles[k] - angles[k - 1], 36.0f, 1e-3f);
+        // The next wave is a new countdown away, and no second alert came with this one.
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_EQ(alerts.size(), 1u);
+    }
+}
+
+}  // namespace
