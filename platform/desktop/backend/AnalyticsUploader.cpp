@@ -55,8 +55,9 @@ struct AnalyticsUploader::Worker {
         while (!stopping) {
             wake.wait(lock, [this] { return stopping || (allowed && journal.unsentCount() > 0); });
             if (stopping) break;
-            // Let a burst of events gather into one batch.
-            wake.wait_for(lock, settings.batchDelay, [this] { return stopping; });
+            // Let a burst of events gather into one batch (a backlog goes at once).
+            if (journal.unsentCount() < settings.batchSize)
+                wake.wait_for(lock, settings.batchDelay, [this] { return stopping; });
             if (stopping || !allowed) continue;
             lock.unlock();
             int retryAfter = 0;
