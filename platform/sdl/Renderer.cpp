@@ -282,41 +282,55 @@ bool Renderer::beginBlurredWorld(int w, int h) {
 
 void Renderer::endBlurredWorld(SDL_Texture* output, float weight, const Affine2& view, int forceCopies) {
     SDL_RenderSetClipRect(renderer_, nullptr);
-    // The camera only pans and zooms, so from this frame's picture to the last one's is a scale per axis
-    // and a shift: T(x) = k x + e (output pixels). Earlier moments of the exposure are T^t, t in [0, span].
-    float kx = 1.0f, ky = 1.0f, ex = 0.0f, ey = 0.0f;
-    if (previousViewValid_ && view.a != 0.0f && view.d != 0.0f) {
-        kx = previousView_.a / view.a;
-        ky = previousView_.d / view.d;
-        ex = previousView_.tx - kx * view.tx;
-        ey = previousView_.ty - ky * view.ty;
+    // The camera pans, zooms and turns, so from this frame's picture to the last one's is a similarity:
+    // T(x) = c + (T(c) - c) + k R(phi) (x - c), in output pixels about the picture's centre c. Earlier
+    // moments of the exposure are T^t for t in [0, span]: k^t, t phi and t (T(c) - c).
+    float k = 1.0f, phi = 0.0f;
+    engine::Vec2 shift{};  // T(c) - c, output pixels
+    const float det = view.a * view.d - view.b * view.c;
+    const engine::Vec2 centre{0.5f * width_, 0.5f * height_};
+    if (previousViewValid_ && det != 0.0f) {
+        const Affine2 inverse{view.d / det,
+                              -view.b / det,
+                              -view.c / det,
+                              view.a / det,
+                              (view.c * view.ty - view.d * view.tx) / det,
+                              (view.b * view.tx - view.a * view.ty) / det};
+        const Affine2 t = previousView_ * inverse;
+        k = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
+        phi = std::atan2(t.b, t.a);
+        shift = t.apply(centre) - centre;
     }
     // The exposure lasts one frame at the usual weight of 0.6, in proportion below it, and at most two.
     const float span = std::min(2.0f, engine::clamp01(weight) / 0.6f);
-    // In the half-size textures: the same scales, half the shifts.
+    // In the half-size textures: the same scale and turn, half the shift.
     int tw = 0, th = 0;
     SDL_QueryTexture(worldTexture_, nullptr, nullptr, &tw, &th);
     const float W = static_cast<float>(tw), H = static_cast<float>(th);
     const engine::Vec2 c{0.5f * W, 0.5f * H};
-    const engine::Vec2 shift{(kx - 1.0f) * c.x + 0.5f * ex, (ky - 1.0f) * c.y + 0.5f * ey};  // T(c) - c
-    // Enough copies that neighbours lie a pixel or so apart where the picture moves most.
+    shift = shift * 0.5f;
+    // Enough copies that neighbours lie a pixel or so apart where the picture moves most (its corners).
+    const float ks = std::pow(k, span), turn = span * phi;
     float reach = 0.0f;
     for (engine::Vec2 corner : {engine::Vec2{0, 0}, engine::Vec2{W, 0}, engine::Vec2{0, H}, engine::Vec2{W, H}}) {
-        const float dx = (std::pow(kx, span) - 1.0f) * (corner.x - c.x) + span * shift.x;
-        const float dy = (std::pow(ky, span) - 1.0f) * (corner.y - c.y) + span * shift.y;
-        reach = std::max(reach, std::sqrt(dx * dx + dy * dy));
+        const engine::Vec2 r = corner - c;
+        const engine::Vec2 moved{ks * (std::cos(turn) * r.x - std::sin(turn) * r.y) + span * shift.x,
+                                 ks * (std::sin(turn) * r.x + std::cos(turn) * r.y) + span * shift.y};
+        reach = std::max(reach, (moved - r).length());
     }
     const int copies = forceCopies > 0 ? forceCopies
                                        : std::clamp(static_cast<int>(std::ceil(reach / 1.5f)) + 1, 1, kMaxBlurCopies);
     SDL_SetRenderTarget(renderer_, smearTexture_);
     for (int i = 0; i < copies; ++i) {
         const float t = copies > 1 ? span * static_cast<float>(i) / static_cast<float>(copies - 1) : 0.0f;
-        const float sx = std::pow(kx, t), sy = std::pow(ky, t);
-        const SDL_FRect dst{c.x + t * shift.x - sx * c.x, c.y + t * shift.y - sy * c.y, sx * W, sy * H};
+        const float kt = std::pow(k, t);
+        const SDL_FRect dst{c.x + t * shift.x - kt * c.x, c.y + t * shift.y - kt * c.y, kt * W, kt * H};
         // A running mean: the i-th copy covers 1/(i+1) of what is there.
         SDL_SetTextureBlendMode(worldTexture_, i == 0 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureAlphaMod(worldTexture_, toByte(1.0f / static_cast<float>(i + 1)));
-        SDL_RenderCopyF(renderer_, worldTexture_, nullptr, &dst);
+        // Screen y points down, so a positive angle turns clockwise on screen, as SDL turns.
+        SDL_RenderCopyExF(renderer_, worldTexture_, nullptr, &dst, static_cast<double>(t * phi * engine::kRadToDeg), nullptr,
+                          SDL_FLIP_NONE);
     }
     SDL_SetRenderTarget(renderer_, output);
     SDL_SetTextureBlendMode(smearTexture_, SDL_BLENDMODE_NONE);

@@ -196,6 +196,50 @@ TEST(RendererTest, KeepsSortingOrderAcrossBatchesAndSpaces) {
     EXPECT_EQ(canvas.renderer->stats().textDraws, 1u);
 }
 
+// The motion blur smears the picture along the camera's motion since the last frame: a small disc that
+// the camera pans past (or turns past) leaves an unbroken, dimmer streak, not a few sharp copies.
+TEST(RendererTest, MotionBlurSmearsAlongThePanAndTheTurnOfTheCamera) {
+    struct Case {
+        const char* what;
+        Vec2 disc, from, to;  // disc in the world; camera position before and after
+        float turnFrom, turnTo;
+    } cases[] = {{"pan", {0, 0}, {0, 0}, {2.0f, 0}, 0.0f, 0.0f}, {"turn", {3.0f, 0}, {0, 0}, {0, 0}, 0.0f, 30.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canvas canvas;
+        canvas.renderer->setBlur(Renderer::Blur::On);
+        auto disc = canvas.addSprite("disc", {layer(Primitive::Circle, Color::white())});
+        auto frameAt = [&](Vec2 camera, float turn, float blur) {
+            canvas.frame.clear();
+            canvas.frame.camera.position = camera;
+            canvas.frame.camera.rotation = turn;
+            canvas.frame.camera.motionBlur = blur;
+            canvas.addSpriteDraw(disc, c.disc, 0.4f);
+            canvas.draw();
+            return canvas.frame.camera.worldToScreen(200.0f, 200.0f).apply(c.disc);
+        };
+        const Vec2 before = frameAt(c.from, c.turnFrom, 0.0f);
+        const Vec2 after = frameAt(c.to, c.turnTo, 0.6f);
+        ASSERT_GT((after - before).length(), 30.0f);
+        // Along the path between the two places (an arc about the centre for the turn), every pixel is
+        // lit, none as brightly as the disc itself.
+        const Vec2 centre{100, 100};
+        const float a0 = std::atan2(before.y - centre.y, before.x - centre.x);
+        const float a1 = std::atan2(after.y - centre.y, after.x - centre.x);
+        const float r0 = (before - centre).length(), r1 = (after - centre).length();
+        for (int i = 1; i < 20; ++i) {
+            const float t = static_cast<float>(i) / 20.0f;
+            Vec2 p = c.turnTo != c.turnFrom ? centre + Vec2{std::cos(a0 + t * (a1 - a0)), std::sin(a0 + t * (a1 - a0))} *
+                                                           (r0 + t * (r1 - r0))
+                                            : before + (after - before) * t;
+            const testing::Rgba px = canvas.at(static_cast<int>(p.x), static_cast<int>(p.y));
+            SCOPED_TRACE(::testing::Message() << "t " << t << " at " << p.x << "," << p.y);
+            EXPECT_GT(px.r, 0x10 + 12) << "lit";
+            EXPECT_LT(px.r, 200) << "a smear, not a sharp copy";
+        }
+    }
+}
+
 TEST(RendererTest, ReusesTessellationsAndNoticesReplacedSprites) {
     Canvas canvas;
     auto id = canvas.addSprite("player", {layer(Primitive::Circle, kRed)});
