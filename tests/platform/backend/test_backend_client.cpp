@@ -3,14 +3,11 @@
 #include "engine/log/Log.h"
 #include "platform/desktop/backend/HttpBackendClient.h"
 #include "server/Tournament.h"
+#include "tests/platform/backend/SilentServer.h"
 #include "tests/server/support/TestServer.h"
 
-#include <arpa/inet.h>
 #include <chrono>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -21,7 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using hoplark::testing::Backend;
 using hoplark::testing::backendTestName;
+using hoplark::testing::closedPort;
 using hoplark::testing::kTestNoonMillis;
+using hoplark::testing::SilentServer;
 using hoplark::testing::TestDatabase;
 using hoplark::testing::TestServer;
 using nlohmann::json;
@@ -287,32 +286,7 @@ TEST_P(BackendClientTest, AnExpiredSessionLogsTheClientOut) {
 INSTANTIATE_TEST_SUITE_P(Sqlite, BackendClientTest, ::testing::Values(Backend::Sqlite), backendTestName);
 INSTANTIATE_TEST_SUITE_P(Postgres, BackendClientTest, ::testing::Values(Backend::Postgres), backendTestName);
 
-// A loopback socket that takes connections into its backlog and never answers.
-class SilentServer {
-  public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(fd_); }
-    int port() const { return port_; }
 
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-int closedPort() {
-    SilentServer s;
-    return s.port(); // closed again when s goes away
-}
 
 TEST(BackendClientFailures, UnreachableAndSilentServersFailWithoutBlockingTheGameThread) {
     engine::Dispatcher dispatcher;

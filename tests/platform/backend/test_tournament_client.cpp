@@ -11,16 +11,13 @@
 #include "platform/desktop/backend/GameTournamentBackend.h"
 #include "platform/desktop/backend/HttpBackendClient.h"
 #include "server/Tournament.h"
+#include "tests/platform/backend/SilentServer.h"
 #include "tests/server/support/TestServer.h"
 #include "tests/support/LogCapture.h"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <functional>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -33,6 +30,8 @@ using hoplark::backend::BackendSettings;
 using hoplark::backend::GameTournamentBackend;
 using hoplark::backend::HttpBackendClient;
 using hoplark::testing::Backend;
+using hoplark::testing::closedPort;
+using hoplark::testing::SilentServer;
 using hoplark::testing::TestDatabase;
 using hoplark::testing::TestServer;
 using Entry = PlayFabManager::LeaderboardEntry;
@@ -316,37 +315,9 @@ TEST_F(TournamentClient, RepliesBecomeSeedNamesRowsAndRanks) {
     }
 }
 
-// A loopback socket that takes connections and never answers.
-class SilentServer {
-  public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer() { ::close(fd_); }
-    int port() const { return port_; }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-
 TEST(TournamentClientOffline, NoServerOrASilentOneLeavesTheCachedSeedAndOneLogLine) {
     SilentServer silent;
-    int closed = 0;
-    {
-        SilentServer gone;
-        closed = gone.port();
-    }
-    const std::pair<const char*, int> cases[] = {{"nobody listening", closed}, {"never answers", silent.port()}};
+    const std::pair<const char*, int> cases[] = {{"nobody listening", closedPort()}, {"never answers", silent.port()}};
     for (const auto& [what, port] : cases) {
         SCOPED_TRACE(what);
         ClientWorld world("http://127.0.0.1:" + std::to_string(port), 300ms);
