@@ -5,6 +5,7 @@
 #include "engine/log/Log.h"
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -162,24 +163,51 @@ struct HttpBackendClient::Worker {
             fail(job, 0, "NotLoggedIn", "Log in before making this call.");
             return;
         }
-        httplib::Headers headers = {{"User-Agent", "hoplark-backend-client"}};
-        if (job.needsTicket) headers.emplace("X-Authorization", ticket);
+        httplib::Request request;
+        request.method = "POST";
+        request.path = pathPrefix + "/Client/" + job.call;
+        request.headers = {{"User-Agent", "hoplark-backend-client"}, {"Content-Type", "application/json"}};
+        if (job.needsTicket) request.headers.emplace("X-Authorization", ticket);
+        request.body = job.body.dump();
+        // The reply is read into a bounded buffer, and no later than the request timeout after the call
+        // went out: a server that trickles its reply byte by byte never holds the calls behind it.
         const auto started = std::chrono::steady_clock::now();
-        const auto reply = http->Post((pathPrefix + "/Client/" + job.call).c_str(), headers, job.body.dump(),
-                                      "application/json");
+        std::string body;
+        bool tooLarge = false;
+        bool tooLate = false;
+        request.content_receiver = [&](const char* data, std::size_t length, std::uint64_t, std::uint64_t) {
+            if (body.size() + length > settings.maxReplyBytes) {
+                tooLarge = true;
+                return false;
+            }
+            if (std::chrono::steady_clock::now() - started > settings.requestTimeout) {
+                tooLate = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        };
+        const auto reply = http->send(request);
         const auto elapsed = std::chrono::steady_clock::now() - started;
         if (stopping) return;
+        if (tooLarge) {
+            fail(job, 0, "InvalidReply",
+                 "The server's reply is larger than " + std::to_string(settings.maxReplyBytes) + " bytes.");
+            return;
+        }
         if (!reply) {
             const auto error = reply.error();
-            const bool timedOut = error == httplib::Error::ConnectionTimeout ||
+            const bool timedOut = tooLate || error == httplib::Error::ConnectionTimeout ||
                                   (error == httplib::Error::Read && elapsed >= settings.requestTimeout);
             fail(job, 0, timedOut ? "Timeout" : "ConnectionError",
-                 "No reply from " + settings.serverAddress + ": " + httplib::to_string(error));
+                 "No reply from " + settings.serverAddress + ": " +
+                     (tooLate ? std::string("the reply was still arriving at the request timeout")
+                              : httplib::to_string(error)));
             return;
         }
         engine::log::debug(kTag, "{} answered {} in {} ms", job.call, reply->status,
                            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-        const json envelope = json::parse(reply->body, nullptr, false);
+        const json envelope = json::parse(body, nullptr, false);
         if (!envelope.is_object()) {
             fail(job, reply->status, "InvalidReply", "The server's reply is not a JSON object.");
             return;

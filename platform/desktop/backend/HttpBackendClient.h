@@ -4,6 +4,7 @@
 #include "platform/desktop/backend/BackendApi.h"
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,10 @@ struct BackendSettings {
     std::string serverAddress = "http://127.0.0.1:8077";
     std::string titleId = "hoplark";
     std::chrono::milliseconds connectTimeout{5000};
+    // How long a call waits for its reply, and for the whole of it.
     std::chrono::milliseconds requestTimeout{10000};
+    // Longer replies are refused (a board of a hundred rows is some ten kilobytes).
+    std::size_t maxReplyBytes = 1 << 20;
 };
 
 // BackendApi over HTTP. Calls are queued and sent one after another by a worker thread, in the order

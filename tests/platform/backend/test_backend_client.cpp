@@ -6,6 +6,7 @@
 #include "tests/platform/backend/SilentServer.h"
 #include "tests/server/support/TestServer.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -373,6 +374,10 @@ TEST(BackendClientFailures, BrokenRepliesAreInvalidReplyAndPathPrefixesAreKept) 
         {"error without envelope", 502, "Bad gateway", "InvalidReply"},
         {"error envelope", 503, R"({"code":503,"error":"ServiceUnavailable","errorMessage":"busy"})",
          "ServiceUnavailable"},
+        {"larger than the client takes", 200,
+         R"({"code":200,"status":"OK","data":{"PlayFabId":"AB","SessionTicket":"t","Padding":")" +
+             std::string(settings.maxReplyBytes, 'x') + R"("}})",
+         "InvalidReply"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -401,6 +406,47 @@ TEST(BackendClientFailures, BrokenRepliesAreInvalidReplyAndPathPrefixesAreKept) 
     ASSERT_TRUE(board.error);
     EXPECT_EQ(board.error->error, "InvalidReply");
     client.reset(); // closes its keep-alive connection, so the fake server stops at once
+    fake.stop();
+    serving.join();
+}
+
+TEST(BackendClientFailures, AReplyTrickledByteByByteEndsAtTheRequestTimeout) {
+    const std::string reply = R"({"code":200,"status":"OK","data":{"PlayFabId":"AB","SessionTicket":"t"}})";
+    std::atomic<bool> stopping{false};
+    httplib::Server fake;
+    fake.Post(R"(/Client/.*)", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [&](std::size_t offset, httplib::DataSink& sink) {
+            if (stopping || offset >= reply.size()) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+            return sink.write(reply.data() + offset, 1);
+        });
+    });
+    const int port = fake.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { fake.listen_after_bind(); });
+    while (!fake.is_running())
+        std::this_thread::sleep_for(1ms);
+
+    engine::Dispatcher dispatcher;
+    GameThread game(dispatcher);
+    BackendSettings settings;
+    settings.serverAddress = "http://127.0.0.1:" + std::to_string(port);
+    settings.requestTimeout = 300ms; // each byte comes well within it, the whole reply does not
+    auto client = std::make_optional<HttpBackendClient>(settings, dispatcher);
+    const auto started = std::chrono::steady_clock::now();
+    const auto outcome = game.await<LoginResult>([&](auto ok, auto fail) {
+        client->LoginWithAndroidDeviceID({"desktop-device-0008", true, ""}, ok, fail);
+    });
+    EXPECT_TRUE(outcome.error) << "a reply that takes " << reply.size() * 50 << " ms was taken";
+    if (outcome.error) {
+        EXPECT_EQ(outcome.error->error, "Timeout");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_FALSE(client->IsClientLoggedIn());
+    stopping = true;
+    client.reset();
     fake.stop();
     serving.join();
 }
