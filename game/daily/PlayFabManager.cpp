@@ -268,7 +268,10 @@ void PlayFabManager::OnLeaderboard(const TournamentBackend::Board& board) {
     const int best = CloudVariables::HighestDailyModeScore.get();
     bool inserted = mPlayfabID.empty();
     const LeaderboardEntry own{PlayerNames::clean(playerName), best, true};
-    for (const TournamentBackend::Row& row : board.Leaderboard) {
+    // No more rows than were asked for, whatever the reply holds: each one becomes a row on screen.
+    const std::size_t taken = std::min(board.Leaderboard.size(), static_cast<std::size_t>(MAX_RESULTS_COUNT));
+    for (std::size_t i = 0; i < taken; ++i) {
+        const TournamentBackend::Row& row = board.Leaderboard[i];
         const bool mine = row.PlayFabId == mPlayfabID;
         if (current && mine) continue; // replaced by the local best
         // Names are other players' text: control and invisible characters go and long ones are cut here,
@@ -287,7 +290,7 @@ void PlayFabManager::OnLeaderboard(const TournamentBackend::Board& board) {
             entries.push_back({name, row.StatValue, mine});
         }
     }
-    if (current && best > 0 && !inserted && board.Leaderboard.size() <= 98) {
+    if (current && best > 0 && !inserted && taken <= 98) {
         entriesCurrentTournament.push_back(own);
         entries.push_back(own);
     }

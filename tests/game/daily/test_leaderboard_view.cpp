@@ -165,6 +165,16 @@ TEST_F(LeaderboardView, OnlyListsOfThreeRowsOrMoreDragAndLongOnesSpringBackAtBot
     }
 }
 
+TEST_F(LeaderboardView, ABoardLongerThanAskedForShowsOnlyTheRowsAskedFor) {
+    backend->today = boardOf(5 * PlayFabManager::MAX_RESULTS_COUNT, 20454);
+    bootToGameOver(0);
+    LeaderboardViewManager& view = openView();
+    EXPECT_EQ(view.numEntries, PlayFabManager::MAX_RESULTS_COUNT);
+    EXPECT_EQ(PlayFabManager::entries.size(), static_cast<std::size_t>(PlayFabManager::MAX_RESULTS_COUNT));
+    EXPECT_EQ(PlayFabManager::entriesCurrentTournament.size(),
+              static_cast<std::size_t>(PlayFabManager::MAX_RESULTS_COUNT));
+}
+
 TEST_F(LeaderboardView, TheFixedRowShowsTheLocalBestAndIgnoresRanksOfTheOtherDay) {
     // The backend still has an older score of the player's (50); the local best of today is 120.
     backend->today = boardOf(10, 20454, "SELF0001", 3, 50);
