@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/RichText.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
@@ -87,7 +88,8 @@ void SharingManager::OnScreenshotConfirmed() {
     ShareOutcome outcome = SharingServices::sheet->share(*picture_, getShareText());
     if (outcome.ok) engine::log::info(kTag, "{}", outcome.message);
     else engine::log::warn(kTag, "{}", outcome.message);
-    if (shareNoticeText != nullptr) shareNoticeText->text = outcome.message;
+    // The message holds a folder's name and the system's own error text: shown as given, never as markup.
+    if (shareNoticeText != nullptr) shareNoticeText->text = engine::ui::escapeRichText(outcome.message);
     show(shareNotice, !outcome.message.empty());
     noticeTime_ = NOTICE_SECONDS;
 }

@@ -34,8 +34,9 @@ public:
     ShareOutcome share(const Screenshot& picture, const std::string& text) override {
         texts.push_back(text);
         lastWidth = picture.width;
-        return {true, "Saved to /pictures/shot.png."};
+        return {true, message};
     }
+    std::string message = "Saved to /pictures/shot.png.";
     std::vector<std::string> texts;
     int lastWidth = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/RichText.h"
 #include "game/core/GameManager.h"
 #include "game/services/CloudVariables.h"
 #include "game/ui/GameOverMenuLogic.h"
@@ -105,9 +106,27 @@ TEST_F(SharingAndRating, AShareShowsTheOverlayForTheCaptureThenHandsThePictureAn
     EXPECT_FALSE(shown("ScreenshotButton"));
     ASSERT_TRUE(shown("ShareNotice"));
     EXPECT_EQ(engine->find("ShareNotice")->transform().find("Text")->gameObject().getComponent<engine::ui::Label>()->text,
-              "Saved to /pictures/shot.png.");
+              engine::ui::escapeRichText("Saved to /pictures/shot.png."));
     run(SharingManager::NOTICE_SECONDS + 0.2f, kFrame);
     EXPECT_FALSE(shown("ShareNotice"));
+}
+
+TEST_F(SharingAndRating, TheShareNoticeShowsTagsInAFolderNameAsTyped) {
+    install();
+    sheet.message = "Saved to /home/p/<b>Pics</b> <color=#ff0000>red</color>/shot.png.";
+    boot();
+    dieWith(5);
+    engine->find("ShareButton")->getComponent<engine::ui::Button>()->click();
+    step(kFrame);
+    click("ScreenshotButton");
+    ASSERT_TRUE(shown("ShareNotice"));
+    const std::string& text =
+        engine->find("ShareNotice")->transform().find("Text")->gameObject().getComponent<engine::ui::Label>()->text;
+    const std::vector<engine::ui::TextSpan> spans = engine::ui::parseRichText(text, 1.0f, false);
+    ASSERT_EQ(spans.size(), 1u) << text;
+    EXPECT_EQ(spans[0].text, sheet.message);
+    EXPECT_FALSE(spans[0].bold);
+    EXPECT_FALSE(spans[0].hasColor);
 }
 
 TEST_F(SharingAndRating, WithoutAShareSheetTheShareButtonStaysHiddenAndAFailedCaptureOffersNothing) {
