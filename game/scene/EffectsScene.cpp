@@ -14,6 +14,7 @@
 #include "game/presentation/EffectAnimations.h"
 #include "game/presentation/MenuDecorations.h"
 #include "game/scene/Palettes.h"
+#include "game/scene/SceneSprites.h"
 #include "game/scene/SortingLayers.h"
 #include "game/scene/Sprites.h"
 #include "game/ui/CircleRenderer.h"
@@ -31,14 +32,6 @@ constexpr int kBackground = SortingLayers::order(SortingLayers::Background);
 constexpr int kPlayer = SortingLayers::order(SortingLayers::Player);
 constexpr int kEffects = SortingLayers::order(SortingLayers::Effects);
 constexpr int kWorldText = SortingLayers::order(SortingLayers::WorldText);
-
-engine::SpriteRenderer& addSprite(GameObject& o, Engine& e, const char* name, int order, Color c = Color::white()) {
-    auto& sr = o.addComponent<engine::SpriteRenderer>();
-    sr.sprite = e.sprites().find(name);
-    sr.sortingOrder = order;
-    sr.color = c;
-    return sr;
-}
 
 engine::ParticleSystem& addBurst(GameObject& o, Engine& e, const char* sprite, Color from, Color to) {
     auto& ps = o.addComponent<engine::ParticleSystem>();

@@ -41,6 +41,7 @@
 #include "game/scene/EffectsScene.h"
 #include "game/scene/InterfaceScene.h"
 #include "game/scene/LeaderboardScene.h"
+#include "game/scene/SceneSprites.h"
 #include "game/scene/SortingLayers.h"
 #include "game/scene/Sprites.h"
 #include "game/services/CloudSaveManager.h"
@@ -63,14 +64,6 @@ using engine::Engine;
 using engine::GameObject;
 
 namespace {
-
-engine::SpriteRenderer& addSprite(GameObject& o, Engine& e, const char* name, int order, Color c = Color::white()) {
-    auto& sr = o.addComponent<engine::SpriteRenderer>();
-    sr.sprite = e.sprites().find(name);
-    sr.sortingOrder = order;
-    sr.color = c;
-    return sr;
-}
 
 // Sorting orders, back to front.
 constexpr int kPattern = SortingLayers::order(SortingLayers::Pattern);
