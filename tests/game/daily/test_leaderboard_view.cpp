@@ -14,6 +14,7 @@
 #include "game/services/CloudVariables.h"
 #include "tests/support/FakeTournamentBackend.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PlayerInput.h"
 
 #include <gtest/gtest.h>
 
@@ -72,28 +73,12 @@ class LeaderboardView : public ::testing::Test {
     void wait(float seconds) {
         for (int i = 0; i < static_cast<int>(seconds / frame + 0.5f); ++i) step();
     }
-    engine::ui::Rect drawnRect(const char* name) {
-        engine::buildRenderFrame(*engine, drawn);
-        engine::GameObject* o = engine->find(name);
-        return o != nullptr ? o->getComponent<engine::ui::RectTransform>()->screenRect() : engine::ui::Rect{};
-    }
-    void click(const char* name) {
-        const engine::ui::Rect r = drawnRect(name);
-        ASSERT_GT(r.width, 1.0f) << name << " is not on screen";
-        snapshot.touches = {{++touchId, r.center()}};
-        step();
-        snapshot.touches.clear();
-        step();
-    }
-    void key(engine::Key k) {
-        snapshot.setKey(k, true);
-        step();
-        snapshot.setKey(k, false);
-        step();
-    }
+    engine::ui::Rect drawnRect(const char* name) { return input.drawnRect(*engine, name); }
+    void click(const char* name) { input.tap(*engine, name, [this] { step(); }); }
+    void key(engine::Key k) { input.press(k, [this] { step(); }); }
     // A finger drags over the list by `pixels` (negative: up) in `frames` frames, then lifts.
     void drag(float pixels, int frames) {
-        ++touchId;
+        const std::int64_t touchId = input.nextTouchId++;
         const engine::Vec2 at = drawnRect("ListWindow").center();
         for (int i = 0; i <= frames; ++i) {
             snapshot.touches = {{touchId, {at.x, at.y + pixels * static_cast<float>(i) / frames}}};
@@ -118,8 +103,7 @@ class LeaderboardView : public ::testing::Test {
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<FakeTournamentBackend> backend;
     engine::InputSnapshot snapshot;
-    engine::RenderFrame drawn;
-    std::int64_t touchId = 1000;
+    PlayerInput input{snapshot, 1000, {}};
     const float frame = 1.0f / 60;
 };
 

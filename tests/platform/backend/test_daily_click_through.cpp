@@ -20,6 +20,7 @@
 #include "platform/desktop/backend/HttpBackendClient.h"
 #include "tests/server/support/TestServer.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PlayerInput.h"
 
 #include <chrono>
 #include <thread>
@@ -68,29 +69,14 @@ class DailyClickThrough : public ::testing::Test {
         return true;
     }
     engine::GameObject* shown(const char* name) { return engine.find(name); }
-    void click(const char* name) {
-        engine::buildRenderFrame(engine, drawn);
-        engine::GameObject* o = engine.find(name);
-        ASSERT_NE(o, nullptr) << name << " is not on screen";
-        const engine::ui::Rect r = o->getComponent<engine::ui::RectTransform>()->screenRect();
-        ASSERT_GT(r.width, 1.0f) << name << " has no size on screen";
-        snapshot.touches = {{++touchId, r.center()}};
-        step();
-        snapshot.touches.clear();
-        step();
-    }
+    void click(const char* name) { input.tap(engine, name, [this] { step(); }); }
     void clickAndReload(const char* name) {
         const int loads = engine.sceneLoadCount();
         click(name);
         ASSERT_TRUE(waitFor([&] { return engine.sceneLoadCount() > loads; }, 5.0f)) << "no reload";
         step();
     }
-    void key(engine::Key k) {
-        snapshot.setKey(k, true);
-        step();
-        snapshot.setKey(k, false);
-        step();
-    }
+    void key(engine::Key k) { input.press(k, [this] { step(); }); }
     LeaderboardViewManager* view() {
         engine::GameObject* o = engine.find(LeaderboardViewManager::kSceneName);
         return o != nullptr ? o->getComponent<LeaderboardViewManager>() : nullptr;
@@ -126,8 +112,7 @@ class DailyClickThrough : public ::testing::Test {
     std::unique_ptr<hoplark::backend::HttpBackendClient> http;
     std::unique_ptr<hoplark::backend::GameTournamentBackend> backend;
     engine::InputSnapshot snapshot;
-    engine::RenderFrame drawn;
-    std::int64_t touchId = 500;
+    PlayerInput input{snapshot, 500, {}};
     const float frame = 1.0f / 60;
 };
 
