@@ -17,6 +17,7 @@
 #include "game/presentation/ExplosionSprite.h"
 #include "game/services/CloudVariables.h"
 #include "game/services/AnalyticsManager.h"
+#include "game/offer/AdManager.h"
 #include "game/services/Reports.h"
 
 using namespace GameEventType;
@@ -200,7 +201,8 @@ void Player::setPlayerDead(bool landedOnCenter) {
 void Player::finishRun() {
     bool possibleRevival = false;
     if (!alreadyEarnedSecondLife && !GameManager::tutorialModeOn())
-        possibleRevival = Reports::secondChance().shouldDisplayVideoOption();
+        if (engine::GameObject* ads = engine().find("AdManager"))
+            if (auto* manager = ads->getComponent<AdManager>()) possibleRevival = manager->shouldDisplayVideoOption();
     if (!GameManager::tutorialModeOn()) {
         if (GameManager::playingDaily) saveHighScoresForDaily();
         else saveHighScores();
@@ -216,6 +218,10 @@ void Player::finishRun() {
 void Player::OnPlayerDied(const PlayerDiedEvent& e) {
     if (e.choseSkull) {
         optedOut = true;
+        // The run ends here rather than at its first death: its play time counts as any other run's.
+        CloudVariables::PlaytimeSecondsTotal.set(CloudVariables::PlaytimeSecondsTotal.get() +
+                                                 static_cast<int>(runPlayTime));
+        CloudVariables::Save();
     } else if (e.possibleRevival) {
         return;  // the offer is showing
     }

@@ -44,5 +44,8 @@ void registerTutorialSprites(engine::SpriteCatalogue& catalogue);
 // dialog, with their managers added to `main`; the game-over screen's share button starts a share.
 void buildSharingAndRating(engine::Engine& e, engine::ui::Canvas& canvas, engine::GameObject& main);
 
+// The second-chance dialog: the heart, the free-life text, the take and decline buttons.
+void buildOptInMenu(engine::Engine& e, engine::ui::Canvas& canvas);
+
 // The world-space label handed out by the points pool.
 engine::GameObject& pointsTemplate(engine::Engine& e, engine::Transform* parent);

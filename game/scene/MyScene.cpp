@@ -49,6 +49,9 @@
 #include "game/tutorial/TutorialManager.h"
 #include "game/services/AudioManager.h"
 #include "game/services/AnalyticsManager.h"
+#include "game/offer/AdManager.h"
+#include "game/offer/ZandleNewsClient.h"
+#include "game/services/SessionStatistics.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
@@ -417,6 +420,8 @@ void buildMyScene(Engine& e) {
     PlayFabManager::ensureCreated(e);
     // The audio lives for the whole app; a reload's copy hands the new bus to it and goes.
     e.createObject("AudioObject").addComponent<AudioManager>();
+    // So does the second-chance manager.
+    e.createObject("AdManager").addComponent<AdManager>();
 
     GameObject& sprites = e.createObject("SpriteManager");
     sprites.addComponent<SpriteManager>().assignFrom(e.sprites());
@@ -467,6 +472,7 @@ void buildMyScene(Engine& e) {
     buildTutorial(e, canvas, tutorial);
     buildPauseAndSettings(e, canvas);
     buildSharingAndRating(e, canvas, main);
+    buildOptInMenu(e, canvas);
     buildLoadingDialog(e, canvas, *main.getComponent<GameManager>());
     buildDailyLevel(e, main, pools);
     // The scene has loaded: the mode's spawner is the one that runs.
@@ -491,6 +497,9 @@ void bootGame(Engine& engine, const GameOptions& options) {
     CloudSaveManager::resetStatics();
     AudioManager::resetStatics();
     AnalyticsManager::resetStatics();
+    AdManager::resetStatics();
+    ZandleNewsClient::resetStatics();
+    SessionStatistics::reset();
     PoolManager::releaseAll();
     Spike::spikesInScene = 0;
     GameRandom::seed(options.classicSeed != 0 ? options.classicSeed

@@ -226,7 +226,6 @@ TEST_F(ClassicPlay, RecordsAreSavedOnceAtTheEndOfARunAndNeverInTutorialRuns) {
         EXPECT_EQ(CloudVariables::HighestNormalModeScore.get(), tutorial ? 0 : 120);
         EXPECT_EQ(CloudVariables::FarthestLeapDistance.get(), tutorial ? 0 : 30);
         EXPECT_EQ(reports->count("reportScore"), tutorial ? 0 : 1);
-        EXPECT_EQ(reports->count("shouldDisplayVideoOption"), tutorial ? 0 : 1);
         savesAtEnd[tutorial ? 1 : 0] = CloudVariables::saveCount() - saves;
     }
     // Other records of a run's end (play time, run counts) are saved in both; the records' save is the one
