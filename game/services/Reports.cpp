@@ -7,7 +7,6 @@ constexpr const char* kTag = "Reports";
 LoggedReports g_logged;
 SocialReports* g_social = &g_logged;
 DailyScoreReports* g_daily = &g_logged;
-SecondChanceOffers* g_second = &g_logged;
 }  // namespace
 
 void LoggedReports::reportScore(int score) { engine::log::debug(kTag, "score {} for the leaderboard", score); }
@@ -20,18 +19,15 @@ void LoggedReports::CheckForDistanceAchievement(int distance) {
 void LoggedReports::ReportScoreForDaily(int score, int seed) {
     engine::log::debug(kTag, "daily score {} for seed {}", score, seed);
 }
-bool LoggedReports::shouldDisplayVideoOption() { return false; }
 
 SocialReports& Reports::social() { return *g_social; }
 DailyScoreReports& Reports::daily() { return *g_daily; }
-SecondChanceOffers& Reports::secondChance() { return *g_second; }
 
-void Reports::install(SocialReports* social, DailyScoreReports* daily, SecondChanceOffers* secondChance) {
+void Reports::install(SocialReports* social, DailyScoreReports* daily) {
     g_social = social != nullptr ? social : &g_logged;
     g_daily = daily != nullptr ? daily : &g_logged;
-    g_second = secondChance != nullptr ? secondChance : &g_logged;
 }
 
 void Reports::installDaily(DailyScoreReports* daily) { g_daily = daily != nullptr ? daily : &g_logged; }
 
-void Reports::reset() { install(nullptr, nullptr, nullptr); }
+void Reports::reset() { install(nullptr, nullptr); }

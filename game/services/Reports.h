@@ -19,30 +19,21 @@ public:
     virtual void ReportScoreForDaily(int score, int seed) = 0;
 };
 
-// Whether a dead player is offered a second chance.
-class SecondChanceOffers {
-public:
-    virtual ~SecondChanceOffers() = default;
-    virtual bool shouldDisplayVideoOption() = 0;
-};
-
 // Until the real services come: each call is logged and nothing is kept, so a long session holds nothing
-// that grows with play. No second chance is offered.
-class LoggedReports : public SocialReports, public DailyScoreReports, public SecondChanceOffers {
+// that grows with play. (The second chance is the game's own: the player asks "AdManager".)
+class LoggedReports : public SocialReports, public DailyScoreReports {
 public:
     void reportScore(int score) override;
     void reportHighestLeap(int distance) override;
     void CheckForDistanceAchievement(int distance) override;
     void ReportScoreForDaily(int score, int seed) override;
-    bool shouldDisplayVideoOption() override;
 };
 
 // The services in use; by default the logged ones. A null argument installs the default.
 struct Reports {
     static SocialReports& social();
     static DailyScoreReports& daily();
-    static SecondChanceOffers& secondChance();
-    static void install(SocialReports* social, DailyScoreReports* daily, SecondChanceOffers* secondChance);
+    static void install(SocialReports* social, DailyScoreReports* daily);
     // Replaces only the daily tournament's service (nullptr: the default).
     static void installDaily(DailyScoreReports* daily);
     // Back to the defaults.
