@@ -12,7 +12,7 @@
 #include "game/consent/Gdpr.h"
 #include "game/services/AudioManager.h"
 #include "game/services/CloudVariables.h"
-#include "game/services/SessionStatistics.h"
+#include "game/services/AnalyticsManager.h"
 
 using namespace GameEventType;
 
@@ -124,7 +124,7 @@ bool AdManager::shouldDisplayVideoOption() {
 }
 
 bool AdManager::hasPlayedEnoughForAds(bool /*forRewardVideo*/) {
-    if (SessionStatistics::NumSessionsAllTime > 1 || SessionStatistics::NumRunsAllTime > 3) return true;
+    if (AnalyticsManager::NumSessionsAllTime > 1 || AnalyticsManager::NumRunsAllTime > 3) return true;
     Player* p = thePlayer();
     const int thisRun = p != nullptr ? p->getCurrentRunTimeSeconds() : 0;
     const float minutes = static_cast<float>(CloudVariables::PlaytimeSecondsTotal.get() + thisRun) / 60.0f;

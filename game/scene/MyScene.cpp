@@ -51,7 +51,6 @@
 #include "game/services/AnalyticsManager.h"
 #include "game/offer/AdManager.h"
 #include "game/offer/ZandleNewsClient.h"
-#include "game/services/SessionStatistics.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
@@ -499,7 +498,6 @@ void bootGame(Engine& engine, const GameOptions& options) {
     AnalyticsManager::resetStatics();
     AdManager::resetStatics();
     ZandleNewsClient::resetStatics();
-    SessionStatistics::reset();
     PoolManager::releaseAll();
     Spike::spikesInScene = 0;
     GameRandom::seed(options.classicSeed != 0 ? options.classicSeed

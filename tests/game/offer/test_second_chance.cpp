@@ -10,7 +10,7 @@
 #include "game/offer/AdManager.h"
 #include "game/offer/OptInMenu.h"
 #include "game/services/CloudVariables.h"
-#include "game/services/SessionStatistics.h"
+#include "game/services/AnalyticsManager.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/MainMenuLogic.h"
 #include "game/tools/BotPlayer.h"
@@ -90,12 +90,12 @@ TEST_F(SecondChance, EarlierSessionsOrRunsCountAsPlayedEnough) {
         bool enough;
     } cases[] = {{1, 3, 0, false}, {2, 0, 0, true}, {0, 4, 0, true}, {0, 0, 120, false}, {0, 0, 121, true}};
     for (const auto& c : cases) {
-        SessionStatistics::NumSessionsAllTime = c.sessions;
-        SessionStatistics::NumRunsAllTime = c.runs;
+        AnalyticsManager::NumSessionsAllTime = c.sessions;
+        AnalyticsManager::NumRunsAllTime = c.runs;
         CloudVariables::PlaytimeSecondsTotal.set(c.playtime);
         EXPECT_EQ(ads().hasPlayedEnoughForAds(true), c.enough) << c.sessions << " " << c.runs << " " << c.playtime;
     }
-    SessionStatistics::reset();
+    AnalyticsManager::NumSessionsAllTime = AnalyticsManager::NumRunsAllTime = 0;
 }
 
 TEST_F(SecondChance, ScoresThatDoNotBeatTheBaselineLowerItByATenthDownToTwentyFive) {
