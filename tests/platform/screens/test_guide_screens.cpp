@@ -32,6 +32,7 @@
 #include "platform/sdl/DesktopSharing.h"
 #include "platform/sdl/SdlTextMeasurer.h"
 #include "platform/sdl/Window.h"
+#include "tests/platform/screens/OffscreenScreens.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
 
@@ -42,35 +43,25 @@ using engine::GameObject;
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class GuideScreens : public ::testing::Test {
+class GuideScreens : public OffscreenScreens {
 protected:
     void SetUp() override {
-        if (const char* dir = std::getenv("HOPLARK_SCREENSHOTS"); dir != nullptr && *dir != '\0') {
-            keepDir = dir;
-            std::filesystem::create_directories(keepDir);
-        }
+        findKeepDir();
         LocalizationManager::resetStatics();
         LocalizationManager::deviceLocale = *parseLocale("en-US");
         LocalizationManager::setTableSource(std::make_shared<DirectoryStringTables>(
             findLanguageFolder(std::filesystem::read_symlink("/proc/self/exe").parent_path())));
-        platform::sdl::WindowOptions wo;
-        wo.offscreen = true;
-        std::string error;
-        window = platform::sdl::Window::open(wo, &error);
-        ASSERT_NE(window, nullptr) << error;
+        openWindow();
+        if (HasFatalFailure()) return;
         // The clipboard lives in the video subsystem (the dummy driver keeps it in memory).
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        measurer = std::make_unique<platform::sdl::SdlTextMeasurer>(window->renderer().fonts());
-        ui::installTextMeasurer(measurer.get());
     }
     void TearDown() override {
         if (engine) engine->shutdown();
         engine.reset();
         SharingServices::reset();
-        ui::installTextMeasurer(nullptr);
-        measurer.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        window.reset();
+        closeWindow();
         LocalizationManager::resetStatics();
     }
     void boot(const std::filesystem::path& dataDir, bool tutorialDone) {
@@ -135,10 +126,7 @@ protected:
         return bot.decide(*engine);
     }
 
-    std::filesystem::path keepDir;
     ScratchDir scratch{"guide-screens"};
-    std::unique_ptr<platform::sdl::Window> window;
-    std::unique_ptr<platform::sdl::SdlTextMeasurer> measurer;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<platform::sdl::SdlScreenCapture> capture;
     platform::sdl::DesktopShareSheet sheet{scratch.path / "Pictures"};

@@ -18,6 +18,7 @@
 #include "game/ui/StringTables.h"
 #include "platform/sdl/SdlTextMeasurer.h"
 #include "platform/sdl/Window.h"
+#include "tests/platform/screens/OffscreenScreens.h"
 #include "tests/support/LogCapture.h"
 
 #include <cmath>
@@ -30,29 +31,21 @@
 
 namespace {
 
-class Look : public ::testing::Test {
+class Look : public OffscreenScreens {
 protected:
     void SetUp() override {
-        if (const char* dir = std::getenv("HOPLARK_SCREENSHOTS"); dir != nullptr && *dir != '\0') {
-            keepDir = dir;
-            std::filesystem::create_directories(keepDir);
-        }
+        findKeepDir();
         LocalizationManager::resetStatics();
         auto tables = findLanguageFolder(std::filesystem::read_symlink("/proc/self/exe").parent_path());
         if (!tables.empty()) LocalizationManager::setTableSource(std::make_shared<DirectoryStringTables>(tables));
-        platform::sdl::WindowOptions wo;
-        wo.offscreen = true;
-        std::string error;
-        window = platform::sdl::Window::open(wo, &error);
-        ASSERT_NE(window, nullptr) << error;
-        measurer = std::make_unique<platform::sdl::SdlTextMeasurer>(window->renderer().fonts());
-        engine::ui::installTextMeasurer(measurer.get());
+        openWindow();
+        if (HasFatalFailure()) return;
         snapshot.screenSize = {540.0f, 960.0f};
     }
     void TearDown() override {
         if (engine) engine->shutdown();
         engine.reset();
-        engine::ui::installTextMeasurer(nullptr);
+        closeWindow();
         LocalizationManager::resetStatics();
     }
     void boot(bool run, int record) {
@@ -95,9 +88,6 @@ protected:
     Player& player() { return *engine->find("Player")->getComponent<Player>(); }
 
     LogCapture log;
-    std::filesystem::path keepDir;
-    std::unique_ptr<platform::sdl::Window> window;
-    std::unique_ptr<platform::sdl::SdlTextMeasurer> measurer;
     std::unique_ptr<engine::Engine> engine;
     engine::InputSnapshot snapshot;
     engine::RenderFrame frame;
