@@ -15,6 +15,12 @@ void ScrollView::awake() {
 float ScrollView::maxOffset() const {
     auto* viewport = getComponent<RectTransform>();
     if (content == nullptr || viewport == nullptr) return 0.0f;
+    if (horizontal) {
+        // Before the first layout pass the rectangles are empty: fixed sizes stand in for them.
+        float contentWidth = content->rect().width > 0.0f ? content->rect().width : content->sizeDelta.x;
+        float viewWidth = viewport->rect().width > 0.0f ? viewport->rect().width : viewport->sizeDelta.x;
+        return std::max(0.0f, contentWidth - viewWidth);
+    }
     return std::max(0.0f, content->rect().height - viewport->rect().height);
 }
 
@@ -22,7 +28,7 @@ void ScrollView::setOffset(float offset) {
     offset_ = std::clamp(offset, 0.0f, maxOffset());
     if (content != nullptr) {
         Vec2 p = content->anchoredPosition();
-        content->setAnchoredPosition({p.x, offset_});
+        content->setAnchoredPosition(horizontal ? Vec2{-offset_, p.y} : Vec2{p.x, offset_});
     }
 }
 
@@ -38,7 +44,9 @@ void ScrollView::release() {
 }
 
 void ScrollView::update() {
-    if (content != nullptr && content->anchoredPosition().y != offset_) setOffset(offset_);
+    if (content != nullptr &&
+        (horizontal ? content->anchoredPosition().x != -offset_ : content->anchoredPosition().y != offset_))
+        setOffset(offset_);
     if (dragging_ || !inertia || velocity_ == 0.0f) return;
     float dt = time().unscaledDeltaTime;
     float before = offset_;

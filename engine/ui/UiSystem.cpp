@@ -438,8 +438,11 @@ void processPointer(Engine& engine) {
                 if (Button* b = p.button.get()) PointerAccess::setPressed(*b, false);
                 p.button.reset();
             }
-            if (scroll != nullptr && p.dragging)
-                PointerAccess::drag(*scroll, p.scrollStart + (p.pressPx.y - p.lastPx.y) / L.scale, realDt);
+            if (scroll != nullptr && p.dragging) {
+                // Pixels grow downwards: pulling up or left raises the offset.
+                float pulled = scroll->horizontal ? p.pressPx.x - p.lastPx.x : p.pressPx.y - p.lastPx.y;
+                PointerAccess::drag(*scroll, p.scrollStart + pulled / L.scale, realDt);
+            }
             if (Button* b = p.button.get())
                 PointerAccess::setPressed(*b, pressableAt(L, hitTest(L, p.lastPx)) == b);
             continue;

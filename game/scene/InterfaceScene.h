@@ -46,6 +46,9 @@ void buildSharingAndRating(engine::Engine& e, engine::ui::Canvas& canvas, engine
 
 // The second-chance dialog: the heart, the free-life text, the take and decline buttons.
 void buildOptInMenu(engine::Engine& e, engine::ui::Canvas& canvas);
+// The skin chooser and the main menu's button that opens it (under "MainMenu", so build it after the menu),
+// and the Outfitter that dresses the player (after the player).
+void buildCharacterSkinChooser(engine::Engine& e, engine::ui::Canvas& canvas);
 
 // The world-space label handed out by the points pool.
 engine::GameObject& pointsTemplate(engine::Engine& e, engine::Transform* parent);

@@ -44,6 +44,7 @@
 #include "game/scene/SceneSprites.h"
 #include "game/scene/SortingLayers.h"
 #include "game/scene/Sprites.h"
+#include "game/services/CharacterSkin.h"
 #include "game/services/CloudSaveManager.h"
 #include "game/services/CloudVariables.h"
 #include "game/tutorial/TutorialManager.h"
@@ -51,6 +52,8 @@
 #include "game/services/AnalyticsManager.h"
 #include "game/offer/AdManager.h"
 #include "game/offer/ZandleNewsClient.h"
+#include "game/services/GameServices.h"
+#include "game/services/Outfitter.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
@@ -472,6 +475,7 @@ void buildMyScene(Engine& e) {
     buildPauseAndSettings(e, canvas);
     buildSharingAndRating(e, canvas, main);
     buildOptInMenu(e, canvas);
+    buildCharacterSkinChooser(e, canvas);
     buildLoadingDialog(e, canvas, *main.getComponent<GameManager>());
     buildDailyLevel(e, main, pools);
     // The scene has loaded: the mode's spawner is the one that runs.
@@ -492,6 +496,9 @@ void bootGame(Engine& engine, const GameOptions& options) {
     GameManager::resetStatics();
     GameManager::tutorialMode = !options.tutorialDone;
     Player::resetStatics();
+    // The skins are the app run's assets: loaded afresh, after the death callbacks were cleared.
+    CharacterSkin::load(GameServices::current());
+    Outfitter::resetStatics();
     Obstacle::resetStatics();
     CloudSaveManager::resetStatics();
     AudioManager::resetStatics();

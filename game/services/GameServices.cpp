@@ -1,6 +1,7 @@
 #include "game/services/GameServices.h"
 
 #include "game/services/CloudVariables.h"
+#include "engine/log/Log.h"
 
 GameServices& GameServices::current() {
     static LocalGameServices local;
@@ -32,3 +33,13 @@ void LocalGameServices::signIn(bool, std::function<void(bool)> onResult) {
 }
 
 void LocalGameServices::loadCloud() { finishCloudLoad(nullptr); }
+
+void GameServices::unlockAchievement(const std::string& achievementId, std::function<void(bool)> onResult) {
+    if (!achievementId.empty() && unlockedAchievements_.insert(achievementId).second)
+        engine::log::info("[GameServices]", "achievement {} unlocked", achievementId);
+    if (onResult) onResult(!achievementId.empty());
+}
+
+bool GameServices::isAchievementUnlocked(const std::string& achievementId) const {
+    return unlockedAchievements_.count(achievementId) != 0;
+}

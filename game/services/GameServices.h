@@ -5,6 +5,7 @@
 // thread posts the delivery through the engine's dispatcher.
 
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,11 @@ public:
     // Pushes the local copy (CloudVariables::toDocument()) to the remote one; cloudSaveComplete follows.
     virtual void saveCloud(const nlohmann::json& localCopy) = 0;
 
+    // Unlocks an achievement by its platform identifier; onResult (if given) gets whether the unlock went
+    // through. Repeating an unlock is harmless. Without a remote service the unlocks are kept for the app run.
+    virtual void unlockAchievement(const std::string& achievementId, std::function<void(bool)> onResult = {});
+    virtual bool isAchievementUnlocked(const std::string& achievementId) const;
+
     ServiceEvent<> signInFailed;
     ServiceEvent<bool> cloudLoadComplete;  // success
     ServiceEvent<bool> signedInChanged;    // signed in
@@ -89,6 +95,7 @@ protected:
 
 private:
     static inline GameServices* installed_ = nullptr;
+    std::set<std::string> unlockedAchievements_;
 };
 
 // The desktop has no account and no remote copy: sign-in never succeeds, so the records stay local and the

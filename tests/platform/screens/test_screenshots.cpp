@@ -13,6 +13,7 @@
 #include "game/scene/MyScene.h"
 #include "game/services/CloudVariables.h"
 #include "game/tools/BotPlayer.h"
+#include "game/ui/CharacterSkinMenuLogic.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/StringTables.h"
 #include "platform/sdl/FontLibrary.h"
@@ -230,6 +231,16 @@ TEST_F(Screens, EveryScreenInFourScriptsAtPhoneTabletAndDesktopSizes) {
             open(lang, size);
             step(1.5f);
             check("menu");
+            click("CharacterSkinButton");
+            step(0.8f);
+            check("skins");
+            // A locked skin, with its padlock and its (longer) unlock hint.
+            engine->find("CharacterSkinMenu")->getComponent<CharacterSkinMenuLogic>()->setNormalizedPosition(0.5f);
+            step(0.6f);
+            check("skins-locked");
+            click("SkinsCloseButton");
+            click("SkinsCloseButton");
+            engine->findIncludingInactive("CharacterSkinMenu")->setActive(false);
             click("PlayButton");
             step(1.2f);
             check("modes");
