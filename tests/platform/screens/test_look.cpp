@@ -147,7 +147,10 @@ TEST_F(Look, TheFaceAndLimbsMoveWithTheFlight) {
     boot(true, 0);
     step(30);
     Player& p = player();
-    const engine::SpriteId hand = engine->sprites().find("Hand"), pupil = engine->sprites().find("Pupil");
+    // The eyes are drawn with the worn skin's pictures.
+    const engine::SpriteId hand = engine->sprites().find("Hand"),
+                           leftEye = p.leftEye->getComponent<engine::SpriteRenderer>()->sprite,
+                           rightEye = p.rightEye->getComponent<engine::SpriteRenderer>()->sprite;
     // The drawn hands' and eyes' heights above the ball's centre, in the ball's own frame.
     auto parts = [&](float v, const std::string& name) {
         for (int i = 0; i < 40; ++i) {
@@ -166,7 +169,7 @@ TEST_F(Look, TheFaceAndLimbsMoveWithTheFlight) {
             const engine::Vec2 at = engine::Vec2{d.transform.tx, d.transform.ty} - centre;
             const float y = at.x * up.x + at.y * up.y;
             if (d.sprite == hand) handY += y / 2.0f;
-            if (d.sprite == pupil) eyeY += y / 2.0f;
+            if (d.sprite == leftEye || d.sprite == rightEye) eyeY += y / 2.0f;
         }
         return std::pair{handY, eyeY};
     };
