@@ -21,4 +21,11 @@ TEST(DeviceId, MadeOnceKeptAcrossRunsAndRemadeWhenDamaged) {
     EXPECT_NE(fresh, first);
     EXPECT_TRUE(log.contains("damaged"));
     EXPECT_EQ(platform::desktop::loadOrCreateDeviceId(file), fresh);
+
+    // A file far larger than an id is damaged too, even where it starts with one.
+    ASSERT_TRUE(engine::io::writeFileAtomic(file, fresh + std::string(64 * 1024, ' ')).empty());
+    const std::string remade = platform::desktop::loadOrCreateDeviceId(file);
+    EXPECT_TRUE(platform::desktop::isDeviceId(remade));
+    EXPECT_NE(remade, fresh);
+    EXPECT_EQ(platform::desktop::loadOrCreateDeviceId(file), remade);
 }
