@@ -1,5 +1,5 @@
-// Spike waves of the classic spawner, driven through its own frame work: when the countdown runs, the one
-// alert before a wave, and the wave itself.
+// The classic spawner driven through its own frame work: spike waves (when the countdown runs, the one
+// alert before a wave, the wave itself) and the black circles' orbit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@ namespace {
 
 using Type = SpawnParam::ObstacleType;
 
-class SpikeWaves : public GameFixture {
+class ClassicSpawner : public GameFixture {
 protected:
     void SetUp() override {
         boot();
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(SpikeWaves, TheCountdownRunsOnlyPastPhaseOneAtAMultiplierAboveOneOutsideTheTutorial) {
+TEST_F(ClassicSpawner, TheCountdownRunsOnlyPastPhaseOneAtAMultiplierAboveOneOutsideTheTutorial) {
     struct Case {
         int level, multiplier;
         bool tutorial, runs;
@@ -58,7 +58,7 @@ TEST_F(SpikeWaves, TheCountdownRunsOnlyPastPhaseOneAtAMultiplierAboveOneOutsideT
     }
 }
 
-TEST_F(SpikeWaves, OneAlertOneAndAHalfSecondsAheadThenTenTrianglesThirtySixDegreesApart) {
+TEST_F(ClassicSpawner, OneAlertOneAndAHalfSecondsAheadThenTenTrianglesThirtySixDegreesApart) {
     std::vector<float> alerts;
     engine->bus().subscribe<GameEventType::SpawnSpikesAlert>([&](const auto& e) { alerts.push_back(e.timeUntilSpawn); });
     for (int level : {2, 10}) {
@@ -93,6 +93,31 @@ TEST_F(SpikeWaves, OneAlertOneAndAHalfSecondsAheadThenTenTrianglesThirtySixDegre
         // The next wave is a new countdown away, and no second alert came with this one.
         for (int i = 0; i < 30; ++i) frame();
         EXPECT_EQ(alerts.size(), 1u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Black circles orbit the ring in even phases, grown in for real from the spawner's own black record.
+TEST_F(ClassicSpawner, BlackCirclesStandInOddPhasesAndOrbitInEvenOnesAlternatingDirection) {
+    const std::pair<int, float> cases[] = {{1, 0.0f}, {2, 7.5f}, {3, 0.0f}, {4, -7.5f}};
+    for (auto [level, degreesPerSecond] : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << level);
+        spawner().currentLevel = 1;  // a black request gives a black circle in phases 1 and 2
+        ObstacleManager::blackCirclesActive = 0;
+        ASSERT_TRUE(spawner().spawnNewObstacle(false, false, true));
+        Obstacle* black = nullptr;
+        for (engine::GameObject* o : PoolManager::obstaclePool->all())
+            if (auto* ob = o->getComponent<Obstacle>(); o->activeSelf() && ob->isSuperBlack && ob->isGrowing) black = ob;
+        ASSERT_NE(black, nullptr);
+        spawner().currentLevel = level;
+        const float start = black->angle;
+        for (int i = 0; i < 60; ++i) frame();
+        float moved = std::remainder(black->angle - start, 360.0f);
+        EXPECT_NEAR(moved, degreesPerSecond, 0.05f);
+        black->gameObject().setActive(false);
     }
 }
 
