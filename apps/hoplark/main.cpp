@@ -256,8 +256,12 @@ int main(int argc, char** argv) {
     hoplark::backend::AnalyticsUploader analyticsClient(analyticsJournal, uploadSettings);
     engine::analytics::TypedEventStore engineAnalytics(data / "engine-analytics.jsonl");
     AnalyticsServices::install(&analyticsClient, &engineAnalytics);
+    AnalyticsServices::mayTrack = &AnalyticsServices::consentFromGdpr;
     struct UninstallAnalytics {
-        ~UninstallAnalytics() { AnalyticsServices::install(nullptr, nullptr); }
+        ~UninstallAnalytics() {
+            AnalyticsServices::install(nullptr, nullptr);
+            AnalyticsServices::mayTrack = nullptr;
+        }
     } uninstallAnalytics;
 
     engine::Engine engine;

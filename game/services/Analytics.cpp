@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "game/consent/Gdpr.h"
+
 namespace {
 MemoryAnalyticsClient g_memory;
 engine::analytics::NullAnalyticsService g_null;
@@ -29,6 +31,8 @@ std::string AnalyticsServices::text(const engine::analytics::Value& value) {
         default: return std::get<std::string>(value);
     }
 }
+
+bool AnalyticsServices::consentFromGdpr() { return Gdpr::IsInitialized && Gdpr::IsTrackingAllowed(); }
 
 void AnalyticsServices::reset() {
     g_memory = MemoryAnalyticsClient{};

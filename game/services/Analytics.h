@@ -53,9 +53,13 @@ struct AnalyticsServices {
     // nullptr: back to the defaults (an in-memory client, no typed service).
     static void install(AnalyticsClient* client, engine::analytics::AnalyticsService* engineService);
 
-    // The consent seam: whether tracking is allowed now. Until the consent state is wired in, allowed.
+    // The consent seam: whether tracking is allowed now (unset: allowed, for games without the consent check,
+    // such as the simulator and tests). The desktop game sets it to consentFromGdpr.
     static inline std::function<bool()> mayTrack;
     static bool trackingAllowed() { return !mayTrack || mayTrack(); }
+    // The consent state's answer: not before it is known, and then only if the player allowed tracking or
+    // consent rules do not apply to the player.
+    static bool consentFromGdpr();
 
     // Text forms of parameter values: integers in decimal, floats in their shortest round-trip form
     // ("3", "12.5"), booleans "True" / "False", texts as they are.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/analytics/AnalyticsService.h"
+#include "game/consent/Gdpr.h"
 #include "game/core/GameEvents.h"
 #include "game/services/Analytics.h"
 #include "game/services/AnalyticsManager.h"
@@ -27,7 +28,10 @@ protected:
         memory = static_cast<MemoryAnalyticsClient*>(&AnalyticsServices::client());
         AnalyticsServices::install(memory, &typed);
     }
-    void TearDown() override { AnalyticsServices::reset(); }
+    void TearDown() override {
+        AnalyticsServices::reset();
+        Gdpr::resetStatics();
+    }
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -227,6 +231,33 @@ TEST_F(Analytics, TheClientHearsWhetherItMaySend) {
     allowed = true;
     step(kFrame);
     EXPECT_TRUE(memory->sendingAllowed);
+}
+
+TEST_F(Analytics, NothingMaySendWhileConsentIsRequiredAndNotGiven) {
+    AnalyticsServices::mayTrack = &AnalyticsServices::consentFromGdpr;
+    boot();
+    EXPECT_FALSE(memory->sendingAllowed) << "the consent state is not known yet";
+    engine->prefs().setInt(Gdpr::isApplicableKey, 1);  // an earlier start found that the rules apply
+    Gdpr::Initialize(*engine);
+    step(kFrame);
+    EXPECT_FALSE(memory->sendingAllowed) << "no answer yet";
+    Gdpr::SetIsTrackingAllowed(false);
+    step(kFrame);
+    EXPECT_FALSE(memory->sendingAllowed) << "refused";
+    Gdpr::SetIsTrackingAllowed(true);
+    step(kFrame);
+    EXPECT_TRUE(memory->sendingAllowed);
+    Gdpr::resetStatics();
+}
+
+TEST_F(Analytics, WhereConsentRulesDoNotApplySendingIsAllowedOnceThatIsKnown) {
+    AnalyticsServices::mayTrack = &AnalyticsServices::consentFromGdpr;
+    boot();
+    engine->prefs().setInt(Gdpr::isApplicableKey, 0);
+    Gdpr::Initialize(*engine);
+    step(kFrame);
+    EXPECT_TRUE(memory->sendingAllowed);
+    Gdpr::resetStatics();
 }
 
 }  // namespace
