@@ -398,7 +398,7 @@ class SqliteDatabase final : public Database {
                 }
                 // RESTART under load: the log then starts over in place (journal_size_limit cuts the
                 // file back to the limit), which is cheaper for the writer than growing a new file.
-                if (!error && quiet && walBytes > kIdleWalBytes) {
+                if (!error && quiet && walBytes > std::min(kIdleWalBytes, walLimit_)) {
                     checkpointConnection_->executeScript("PRAGMA wal_checkpoint(TRUNCATE)");
                 } else if (!error && walBytes > walLimit_) {
                     checkpointConnection_->executeScript("PRAGMA wal_checkpoint(RESTART)");

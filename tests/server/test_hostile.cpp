@@ -374,8 +374,10 @@ TEST_F(HostileTest, WriteAheadLogStaysBoundedUnderAPostStorm) {
             }
         });
     }
-    const auto until = std::chrono::steady_clock::now() + 2s;
-    while (std::chrono::steady_clock::now() < until) {
+    // A storm of a fixed size rather than a fixed time, so a slow machine storms as hard as a fast one.
+    constexpr int kPosts = 600;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (posts.load() < kPosts && std::chrono::steady_clock::now() < until) {
         std::error_code error;
         largest.store(std::max<std::uintmax_t>(largest.load(), std::filesystem::file_size(wal, error)));
         std::this_thread::sleep_for(10ms);
@@ -383,7 +385,7 @@ TEST_F(HostileTest, WriteAheadLogStaysBoundedUnderAPostStorm) {
     storming.store(false);
     for (auto& t : threads)
         t.join();
-    EXPECT_GT(posts.load(), 500);
+    ASSERT_GE(posts.load(), kPosts) << "the storm did not get through within a minute";
     EXPECT_LT(largest.load(), 16u << 20) << "largest write-ahead log " << largest.load() << " bytes";
     std::error_code error;
     const auto idleDeadline = std::chrono::steady_clock::now() + 3s;
