@@ -54,6 +54,7 @@
 #include "game/offer/ZandleNewsClient.h"
 #include "game/services/GameServices.h"
 #include "game/services/Outfitter.h"
+#include "game/services/SocialManager.h"
 #include "engine/ui/Build.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphics.h"
@@ -455,6 +456,7 @@ void buildMyScene(Engine& e) {
     pools.SpikeTemplate = spikeTemplate;
     pools.PointsTemplate = pointsTemplate;
     main.addComponent<GameManager>();
+    main.addComponent<SocialManager>();
     main.addComponent<AnalyticsManager>();  // before the run starts: it sends the run's first event
     main.addComponent<ObstacleManager>();
     main.addComponent<PickupManager>();
@@ -511,6 +513,8 @@ void bootGame(Engine& engine, const GameOptions& options) {
                                               : static_cast<unsigned>(std::random_device{}()));
     SwipeManager::Instance = nullptr;
     MainMenuLogic::resetStatics();
+    MainMenuLogic::achievementCounts = SocialManager::achievementCounts;
+    SocialManager::resetStatics();
     DailyChallengeLevel::resetStatics();
     PlayFabManager::resetStatics();
     if (options.dailySeed) DailyChallengeLevel::setCachedSeed(*options.dailySeed);

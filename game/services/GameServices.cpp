@@ -43,3 +43,14 @@ void GameServices::unlockAchievement(const std::string& achievementId, std::func
 bool GameServices::isAchievementUnlocked(const std::string& achievementId) const {
     return unlockedAchievements_.count(achievementId) != 0;
 }
+
+void GameServices::submitScore(const std::string& leaderboardId, long long value, std::function<void(bool)> onResult) {
+    auto [it, added] = bestSubmitted_.emplace(leaderboardId, value);
+    if (!added && value > it->second) it->second = value;
+    if (onResult) onResult(true);
+}
+
+long long GameServices::bestSubmitted(const std::string& leaderboardId) const {
+    auto it = bestSubmitted_.find(leaderboardId);
+    return it != bestSubmitted_.end() ? it->second : 0;
+}

@@ -5,6 +5,7 @@
 // thread posts the delivery through the engine's dispatcher.
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -74,6 +75,10 @@ public:
     // through. Repeating an unlock is harmless. Without a remote service the unlocks are kept for the app run.
     virtual void unlockAchievement(const std::string& achievementId, std::function<void(bool)> onResult = {});
     virtual bool isAchievementUnlocked(const std::string& achievementId) const;
+    // Submits a value to a leaderboard by its platform identifier; without a remote service the best value
+    // of the app run is kept.
+    virtual void submitScore(const std::string& leaderboardId, long long value, std::function<void(bool)> onResult = {});
+    long long bestSubmitted(const std::string& leaderboardId) const;
 
     ServiceEvent<> signInFailed;
     ServiceEvent<bool> cloudLoadComplete;  // success
@@ -96,6 +101,7 @@ protected:
 private:
     static inline GameServices* installed_ = nullptr;
     std::set<std::string> unlockedAchievements_;
+    std::map<std::string, long long> bestSubmitted_;
 };
 
 // The desktop has no account and no remote copy: sign-in never succeeds, so the records stay local and the

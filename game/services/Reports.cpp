@@ -1,6 +1,7 @@
 #include "game/services/Reports.h"
 
 #include "engine/log/Log.h"
+#include "game/services/SocialManager.h"
 
 namespace {
 constexpr const char* kTag = "Reports";
@@ -9,12 +10,11 @@ SocialReports* g_social = &g_logged;
 DailyScoreReports* g_daily = &g_logged;
 }  // namespace
 
-void LoggedReports::reportScore(int score) { engine::log::debug(kTag, "score {} for the leaderboard", score); }
-void LoggedReports::reportHighestLeap(int distance) {
-    engine::log::debug(kTag, "highest leap {} for the leaderboard", distance);
-}
+// The leaderboards and achievements go to the game services.
+void LoggedReports::reportScore(int score) { SocialManager::reportScore(score); }
+void LoggedReports::reportHighestLeap(int distance) { SocialManager::reportHighestLeap(distance); }
 void LoggedReports::CheckForDistanceAchievement(int distance) {
-    engine::log::debug(kTag, "distance {} for the achievements", distance);
+    SocialManager::CheckForDistanceAchievement(static_cast<float>(distance));
 }
 void LoggedReports::ReportScoreForDaily(int score, int seed) {
     engine::log::debug(kTag, "daily score {} for seed {}", score, seed);

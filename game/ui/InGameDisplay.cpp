@@ -1,4 +1,6 @@
 #include "game/ui/InGameDisplay.h"
+#include "game/services/GameServices.h"
+#include "game/services/SocialManager.h"
 
 #include "engine/core/Engine.h"
 #include "engine/ui/Graphics.h"
@@ -256,7 +258,9 @@ void JumpComboText::OnAddedCombo(const AddedComboEvent& e) {
             break;
         default:
             text->text = LocalizationManager::SuperJump;
-            break; // the achievement comes with its service
+            // Asked for at every such combo; it does not count as the run's new achievement.
+            GameServices::current().unlockAchievement(SocialManager::platformIdOf("SuperJump"));
+            break;
         }
         text->color = engine::Color::white().withAlpha(0.5f);
     }

@@ -1,0 +1,143 @@
+#include "game/services/SocialManager.h"
+
+#include "engine/core/Engine.h"
+#include "engine/log/Log.h"
+#include "game/core/GameManager.h"
+#include "game/core/Player.h"
+#include "game/services/GameServices.h"
+
+using namespace GameEventType;
+
+namespace {
+
+const int kScoreThresholds[] = {50, 100, 250, 500, 750, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 10000};
+
+std::vector<SocialManager::Achievement> makeTable() {
+    std::vector<SocialManager::Achievement> all;
+    for (int t : kScoreThresholds) all.push_back({"Score" + std::to_string(t), ""});
+    for (int d : {60, 70, 80, 90, 100}) all.push_back({"Distance" + std::to_string(d), ""});
+    for (int m : {10, 20, 30, 40, 50}) all.push_back({"Multi" + std::to_string(m), ""});
+    for (int p : {5, 10, 15, 20}) all.push_back({"Phase" + std::to_string(p), ""});
+    for (const char* s : {"EarnedBronzeStar", "EarnedSilverStar", "EarnedGoldStar", "Earned10Stars", "Earned25Stars",
+                          "Earned50Stars", "SuperJump"})
+        all.push_back({s, ""});
+    for (auto& a : all) a.platformId = a.id;
+    return all;
+}
+
+}  // namespace
+
+const std::vector<SocialManager::Achievement>& SocialManager::All() {
+    static const std::vector<Achievement> all = makeTable();
+    return all;
+}
+
+const std::vector<SocialManager::Leaderboard>& SocialManager::Leaderboards() {
+    static const std::vector<Leaderboard> boards = {{"HighScore", "HighScore"}, {"HighestLeap", "HighestLeap"}};
+    return boards;
+}
+
+const std::string& SocialManager::platformIdOf(const std::string& internalId) {
+    for (const auto& a : All())
+        if (a.id == internalId) return a.platformId;
+    for (const auto& b : Leaderboards())
+        if (b.id == internalId) return b.platformId;
+    static const std::string none;
+    return none;
+}
+
+std::pair<int, int> SocialManager::achievementCounts() {
+    int unlocked = 0;
+    for (const auto& a : All())
+        if (GameServices::current().isAchievementUnlocked(a.platformId)) ++unlocked;
+    return {unlocked, static_cast<int>(All().size())};
+}
+
+void SocialManager::unlock(const std::string& internalId) {
+    const std::string& id = platformIdOf(internalId);
+    if (!id.empty()) GameServices::current().unlockAchievement(id, OnCloudAchievementUnlocked);
+}
+
+void SocialManager::OnCloudAchievementUnlocked(bool result) {
+    if (result) newAchievement = true;
+}
+
+void SocialManager::start() {
+    if (engine::GameObject* o = engine().find("Player")) player = o->getComponent<Player>();
+    auto life = weakLife();
+    bus().subscribe<ScoreIncreasedEvent>([this](const auto& e) { OnScoreIncreased(e); }, life);
+    bus().subscribe<CompletedLoopEvent>([this](const auto& e) { OnCompletedLoop(e); }, life);
+    bus().subscribe<NewLevelReached>([this](const auto& e) { OnNewPhase(e); }, life);
+    bus().subscribe<PlayerDiedEvent>([this](const auto& e) { OnPlayerDied(e); }, life);
+}
+
+void SocialManager::OnScoreIncreased(const ScoreIncreasedEvent&) {
+    if (GameManager::playingDaily || player == nullptr) return;
+    const int s = player->getScore();
+    // One request per score event at most: a threshold jumped over with another is not asked for later.
+    for (int t : kScoreThresholds)
+        if (s >= t && lastScore < t) {
+            unlock("Score" + std::to_string(t));
+            break;
+        }
+    lastScore = s;
+}
+
+void SocialManager::OnCompletedLoop(const CompletedLoopEvent& e) {
+    if (GameManager::playingDaily) return;
+    const int m = e.scoreMultiplier;
+    if (m == 10 || m == 20 || m == 30 || m == 40 || m == 50) unlock("Multi" + std::to_string(m));
+}
+
+void SocialManager::OnNewPhase(const NewLevelReached& e) {
+    if (GameManager::playingDaily) return;
+    const int p = e.levelNumber;
+    if (p == 5 || p == 10 || p == 15 || p == 20) unlock("Phase" + std::to_string(p));
+}
+
+void SocialManager::OnPlayerDied(const PlayerDiedEvent&) {
+    if (!GameManager::playingDaily || player == nullptr || !player->earnedStarThisRound()) return;
+    const int best = player->getHighestScoreDaily(), n = player->getNumStarsEarned();
+    if (best >= Player::BRONZE_THESHOLD) unlock("EarnedBronzeStar");
+    if (best >= Player::SILVER_THRESHOLD) unlock("EarnedSilverStar");
+    if (best >= Player::GOLD_THRESHOLD) unlock("EarnedGoldStar");
+    if (n >= 10) {
+        unlock("Earned10Stars");
+        if (n >= 25) {
+            unlock("Earned25Stars");
+            if (n >= 50) unlock("Earned50Stars");
+        }
+    }
+}
+
+void SocialManager::CheckForDistanceAchievement(float d) {
+    for (int t : {100, 90, 80, 70, 60})
+        if (d >= static_cast<float>(t)) {
+            unlock("Distance" + std::to_string(t));
+            return;
+        }
+}
+
+void SocialManager::reportScore(int score) {
+    GameServices::current().submitScore(platformIdOf("HighScore"), score);
+}
+
+void SocialManager::reportHighestLeap(int distance) {
+    GameServices::current().submitScore(platformIdOf("HighestLeap"), distance);
+}
+
+void SocialManager::showLeaderboards(engine::Engine& e) {
+    e.bus().trigger(LeaderboardsOrAchievementsTapped{"Leaderboards"});
+    if (GameServices::current().isSignedIn())
+        engine::log::info("[SocialManager]", "leaderboards are shown by the game services");
+    else
+        e.bus().trigger(PlayerTriggeredSignInAttempt{false});
+}
+
+void SocialManager::showAchievements(engine::Engine& e) {
+    e.bus().trigger(LeaderboardsOrAchievementsTapped{"Achievements"});
+    if (GameServices::current().isSignedIn())
+        engine::log::info("[SocialManager]", "achievements are shown by the game services");
+    else
+        e.bus().trigger(PlayerTriggeredSignInAttempt{false});
+}
