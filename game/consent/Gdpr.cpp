@@ -109,7 +109,20 @@ void Gdpr::TriggerGdprBecameReady() {
     for (auto& [id, callback] : waiting) callback();
 }
 
+void Gdpr::Detach() {
+    g_engine = nullptr;
+    IsInitialized = false;
+    runnerObject = nullptr;
+    g_ready.clear();
+}
+
+bool Gdpr::InUse() { return g_engine != nullptr; }
+
+bool Gdpr::MaySendData() { return !InUse() || (IsGdprResponseReady() && IsTrackingAllowed()); }
+
 void Gdpr::Initialize(engine::Engine& engine) {
+    // A fresh app run: what waited on an earlier engine goes with it.
+    Detach();
     g_engine = &engine;
     if (engine.prefs().hasKey(isApplicableKey)) {
         info(std::string("Cached IsApplicable value = ") + boolText(IsGdprApplicable()));

@@ -56,6 +56,12 @@ public:
 
     // Once per app run, after the preferences are set and before the first scene loads.
     static void Initialize(engine::Engine& engine);
+    // A game without the consent check (the simulator, most tests): nothing is asked, nothing waits.
+    static void Detach();
+    static bool InUse();
+    // Whether anything about the player may leave the machine now: the check is not in use, or its state is
+    // ready and tracking is allowed.
+    static bool MaySendData();
 
     static bool IsGdprApplicable();
     static void SetIsGdprApplicable(bool applicable);

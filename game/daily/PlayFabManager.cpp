@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
+#include "game/consent/Gdpr.h"
 #include "game/core/GameEvents.h"
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
@@ -91,6 +92,19 @@ void PlayFabManager::AttemptLogin() {
         engine::log::info(kTag, "Auth code: ''");
     }
     if (backend->IsClientLoggedIn()) return;
+    if (!Gdpr::MaySendData()) {
+        // Nothing leaves the machine before the player's answer; the login follows it. A refusal already
+        // given stays one: no login.
+        if (!consentWait_ && !Gdpr::IsGdprResponseReady()) {
+            consentWait_ = true;
+            Gdpr::WaitForIsTrackingAllowed([life = weakLife(), this] {
+                if (!life->alive) return;
+                consentWait_ = false;
+                AttemptLogin();
+            });
+        }
+        return;
+    }
     engine::log::info(kTag, "Logging in with device ID...");
     loginInFlight_ = true;
     backend->LoginWithAndroidDeviceID(

@@ -112,4 +112,5 @@ class PlayFabManager : public engine::Component, public DailyScoreReports {
     CallbackList::Id diedCallback_ = 0;
     int rankThis_ = -1, scoreThis_ = -1, rankLast_ = -1, scoreLast_ = -1;
     bool loginInFlight_ = false;
+    bool consentWait_ = false;  // the login waits for the player's consent
 };

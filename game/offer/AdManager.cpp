@@ -83,7 +83,7 @@ void AdManager::start() {
 }
 
 void AdManager::cookZandles() {
-    ZandleNewsClient::StartSession("google", !Gdpr::IsTrackingAllowed());
+    ZandleNewsClient::StartSession("google", Gdpr::InUse() && !Gdpr::IsTrackingAllowed());
     ZandleNewsClient::OnWillShowCreative.add([](bool shouldMuteAudio) {
         if (shouldMuteAudio) shouldPauseAudio = true;
     });
@@ -92,7 +92,7 @@ void AdManager::cookZandles() {
 
 void AdManager::onApplicationPause(bool paused) {
     if (instanceRef != this || paused) return;
-    ZandleNewsClient::StartSession("google", !Gdpr::IsTrackingAllowed());
+    ZandleNewsClient::StartSession("google", Gdpr::InUse() && !Gdpr::IsTrackingAllowed());
 }
 
 void AdManager::update() {

@@ -50,5 +50,8 @@ void buildOptInMenu(engine::Engine& e, engine::ui::Canvas& canvas);
 // and the Outfitter that dresses the player (after the player).
 void buildCharacterSkinChooser(engine::Engine& e, engine::ui::Canvas& canvas);
 
+// The consent popup's template: its own canvas over every scene, with its translations and fonts.
+engine::GameObject* buildGdprConsentPopup(engine::Engine& e);
+
 // The world-space label handed out by the points pool.
 engine::GameObject& pointsTemplate(engine::Engine& e, engine::Transform* parent);

@@ -51,6 +51,8 @@
 #include "game/services/AudioManager.h"
 #include "game/services/AnalyticsManager.h"
 #include "game/offer/AdManager.h"
+#include "game/consent/Gdpr.h"
+#include "game/consent/GdprConsentPopupWindow.h"
 #include "game/offer/ZandleNewsClient.h"
 #include "game/services/GameServices.h"
 #include "game/services/Outfitter.h"
@@ -419,6 +421,8 @@ void buildMyScene(Engine& e) {
     registerTutorialSprites(e.sprites());
     registerEffectSprites(e.sprites());
 
+    // The opening scene asks for consent where it is needed.
+    if (Gdpr::InUse()) e.createObject("Startup").addComponent<Startup>();
     CloudSaveManager::ensureCreated(e);
     PlayFabManager::ensureCreated(e);
     // The audio lives for the whole app; a reload's copy hands the new bus to it and goes.
@@ -506,6 +510,8 @@ void bootGame(Engine& engine, const GameOptions& options) {
     AudioManager::resetStatics();
     AnalyticsManager::resetStatics();
     AdManager::resetStatics();
+    GdprConsentPopupWindow::lastWindowObject = {};
+    GdprConsentPopupWindow::templateBuilder = buildGdprConsentPopup;
     ZandleNewsClient::resetStatics();
     PoolManager::releaseAll();
     Spike::spikesInScene = 0;
@@ -533,5 +539,8 @@ void bootGame(Engine& engine, const GameOptions& options) {
         CloudVariables::detachAndReset();
     }
     registerGameScenes(engine);
+    // Before the first scene: the consent state is known from the last start, or its check begins now.
+    if (options.consentCheck) Gdpr::Initialize(engine);
+    else Gdpr::Detach();
     engine.loadScene("MyScene");
 }

@@ -18,6 +18,9 @@ struct GameOptions {
     // Plays as one who has finished the tutorial, without storing it (the simulator, tests and demos that
     // play ordinary classic runs). Otherwise a player whose preferences do not say it is done gets it.
     bool tutorialDone = false;
+    // Asks our consent service whether consent rules apply (once per install) and, where they do, asks the
+    // player before anything leaves the machine (the desktop game; tests that check consent).
+    bool consentCheck = false;
 };
 
 // Registers "MyScene" (the game scene, built in code), "PlayFabLeaderboardView" and the sprites.

@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/Label.h"
+#include "game/consent/Csv.h"
+#include "game/consent/Gdpr.h"
+#include "game/consent/GdprConsentPopupWindow.h"
+#include "game/consent/LocalizationSettings.h"
+#include "game/daily/PlayFabManager.h"
+#include "game/services/CloudVariables.h"
+#include "game/services/Sharing.h"
+#include "tests/support/FakeSharing.h"
+#include "tests/support/FakeTournamentBackend.h"
+#include "tests/support/GameFixture.h"
+#include "game/scene/screens/ScreenKit.h"
+
+#include <filesystem>
+#include <set>
+
+const std::string& gdprTranslationsCsv();
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST(ConsentCsv, QuotedFieldsKeepCommasQuotesAndLineBreaks) {
+    const struct {
+        const char* text;
+        Rows rows;
+    } cases[] = {
+        {"a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}},
+        {"\xEF\xBB\xBFid,x\r\n\r\n\nk,\"one, two\"\r\n", {{"id", "x"}, {"k", "one, two"}}},
+        {"k,\"say \"\"hi\"\"\"", {{"k", "say \"hi\""}}},
+        {"k,\"two\r\nlines\",z", {{"k", "two\nlines", "z"}}},
+        {"k,\"quoted\" tail,z", {{"k", "quoted tail", "z"}}},
+        {"k, spaced ,", {{"k", " spaced ", ""}}},
+        {"k,\"never closed,\nrest of\nthe file", {{"k", "never closed,\nrest of\nthe file"}}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readCsv(c.text), c.rows) << c.text;
+}
+
+class ConsentLanguages : public ::testing::Test {
+protected:
+    std::unique_ptr<LocalizationSettings> settingsFor(const std::string& csv) {
+        auto s = std::make_unique<LocalizationSettings>();
+        s->LocalizationCsv = csv;
+        s->ReadCsv();
+        return s;
+    }
+    LogCapture log;
+};
+
+TEST_F(ConsentLanguages, TheClosestColumnWinsAndUnknownLanguagesFallBackToTheFirst) {
+    const std::string csv = "id,English [en],Deutsch (AT) [de-AT],Deutsch [de]\ngdpr_title,Privacy,Datenschutz AT,Datenschutz\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"en_US", "Privacy"}, {"de-AT", "Datenschutz AT"}, {"de_CH", "Datenschutz"}, {"ja_JP", "Privacy"},
+        {"en-us", "Privacy"}};
+    for (const auto& [code, expected] : cases) {
+        auto sp = settingsFor(csv);
+        LocalizationSettings& s = *sp;
+        log.lines.clear();
+        s.SetLanguage(code);
+        EXPECT_EQ(s.Get("gdpr_title"), expected) << code;
+        const bool fellBack = log.contains("Locale header [");
+        EXPECT_EQ(fellBack, std::string(code) == "ja_JP") << code;
+    }
+    auto sp = settingsFor(csv);
+    LocalizationSettings& s = *sp;
+    s.SetLanguage("ja_JP");
+    EXPECT_TRUE(log.contains("Locale header [ja-JP] not found in translations file. Fallback to first language."));
+    EXPECT_EQ(s.Get("gdpr_missing"), "");
+    EXPECT_TRUE(log.contains("Failed to get translations for id (gdpr_missing), CurrentLocale (ja_JP)"));
+}
+
+TEST_F(ConsentLanguages, FontOverridesCompareTheCodeAsGiven) {
+    auto sp = settingsFor("id,Chinese [zh-TW]\ngdpr_title,T\n");
+    LocalizationSettings& s = *sp;
+    s.FontOverrides = {{"ja", "JP font"}, {"zh-CN, zh-TW", "TC font"}};
+    engine::ui::Label label;
+    s.SetLanguage("zh-TW");
+    s.SetLabel(label, "gdpr_title");
+    EXPECT_EQ(label.text, "T");
+    EXPECT_EQ(label.font, "TC font");
+    engine::ui::Label other;
+    s.SetLanguage("zh_TW");  // the same column, but no override: the code is compared before "_" becomes "-"
+    s.SetLabel(other, "gdpr_title");
+    EXPECT_EQ(other.text, "T");
+    EXPECT_EQ(other.font, "");
+}
+
+
+TEST_F(ConsentLanguages, TheTranslationsFileHasEveryLanguageOfTheGameWithEveryText) {
+    const std::string csv = gdprTranslationsCsv();  // the copy built into the game
+    ASSERT_FALSE(csv.empty());
+    auto sp = settingsFor(csv);
+    LocalizationSettings& s = *sp;
+    // The device identifiers of the game's eleven languages.
+    const char* devices[] = {"en_US", "de_DE", "es_ES", "fr_FR", "it_IT", "ja_JP",
+                             "ko_KR", "pt_BR", "ru_RU", "zh_CN", "zh_TW"};
+    std::set<int> columns;
+    for (const char* device : devices) {
+        log.lines.clear();
+        const int column = s.FindIndexOfClosestLanguageMatch(device);
+        EXPECT_FALSE(log.contains("Fallback")) << device;
+        columns.insert(column);
+        s.SetLanguage(device);
+        for (const char* id : {"gdpr_title", "gdpr_message1", "gdpr_message2", "gdpr_privacypolicy_button",
+                               "gdpr_accept_button"})
+            EXPECT_FALSE(s.Get(id).empty()) << device << " " << id;
+    }
+    EXPECT_EQ(columns.size(), 11u) << "each language has its own column";
+    for (const auto& row : s.csvRows) EXPECT_EQ(row.size(), s.csvHeaders.size()) << row[0];
+}
+
+// Web requests answered by the test: each one waits until `answer` is called.
+class FakeWeb : public WebRequests {
+public:
+    struct State {
+        bool done = false;
+        std::string error, body;
+    };
+    class Request : public WebRequest {
+    public:
+        explicit Request(std::shared_ptr<State> s) : s_(std::move(s)) {}
+        bool isDone() const override { return s_->done; }
+        std::string error() const override { return s_->error; }
+        std::string body() const override { return s_->body; }
+
+    private:
+        std::shared_ptr<State> s_;
+    };
+    std::unique_ptr<WebRequest> get(const std::string& url, std::chrono::milliseconds timeout) override {
+        urls.push_back(url);
+        timeouts.push_back(timeout);
+        pending.push_back(std::make_shared<State>());
+        return std::make_unique<Request>(pending.back());
+    }
+    void answer(std::string error, std::string body) {
+        auto s = pending.front();
+        pending.pop_front();
+        s->error = std::move(error);
+        s->body = std::move(body);
+        s->done = true;
+    }
+    std::vector<std::string> urls;
+    std::vector<std::chrono::milliseconds> timeouts;
+    std::deque<std::shared_ptr<State>> pending;
+};
+
+// The whole game, booted with its consent check against the fake service.
+class Consent : public GameFixture {
+protected:
+    void SetUp() override {
+        Gdpr::resetStatics();
+        Gdpr::web = &web;
+        Gdpr::serviceBaseAddress = "https://consent.example";
+        SharingServices::urls = &urls;
+        backend = nullptr;
+        dir = std::filesystem::temp_directory_path() /
+              ("hoplark-consent-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    std::string prefsFile() {
+        std::ifstream in(dir / "prefs.json");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void fresh() {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void click(engine::GameObject& root, const char* name) {
+        auto* b = screenkit::part<engine::ui::Button>(root, name);
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    }
+    void TearDown() override {
+        if (engine != nullptr) engine->shutdown();
+        engine.reset();
+        PlayFabManager::configure({});
+        Gdpr::resetStatics();
+        SharingServices::reset();
+        CloudVariables::detachAndReset();
+        std::filesystem::remove_all(dir);
+    }
+    // Boots with the preferences of `prefs` (kept across boots, as a file would keep them).
+    void bootWithConsent() {
+        engine = std::make_unique<engine::Engine>();
+        fakeBackend = std::make_unique<FakeTournamentBackend>(engine->dispatcher());
+        PlayFabManager::configure({fakeBackend.get(), "0123456789abcdef0123456789abcdef", "hoplark"});
+        GameOptions options;
+        options.classicSeed = 1;
+        options.tutorialDone = true;
+        options.consentCheck = true;
+        options.dataDir = dir;
+        bootGame(*engine, options);
+        snapshot.screenSize = {540.0f, 960.0f};
+        step(1.0f / 60);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) step(1.0f / 60);
+    }
+    GdprConsentPopupWindow* popup() {
+        engine::GameObject* o = GdprConsentPopupWindow::lastWindowObject.get();
+        return o != nullptr ? o->getComponent<GdprConsentPopupWindow>() : nullptr;
+    }
+    bool loggedIn() { return fakeBackend->IsClientLoggedIn(); }
+
+    FakeWeb web;
+    FakeUrlOpener urls;
+    std::filesystem::path dir;
+    std::unique_ptr<FakeTournamentBackend> fakeBackend;
+    FakeTournamentBackend* backend = nullptr;
+};
+
+TEST_F(Consent, OutsideTheRulesThePopupNeverShowsAndTheServiceIsAskedOncePerInstall) {
+    bootWithConsent();
+    ASSERT_EQ(web.urls, (std::vector<std::string>{"https://consent.example/isgdpr"}));
+    EXPECT_EQ(web.timeouts[0], std::chrono::milliseconds(5000));
+    int ready = 0;
+    Gdpr::WaitForIsTrackingAllowed([&] { ++ready; });
+    frames(5);
+    EXPECT_FALSE(loggedIn()) << "nothing is sent before the answer";
+    EXPECT_EQ(ready, 0);
+    web.answer("", "{\"isgdpr\":false}");
+    frames(3);
+    EXPECT_EQ(ready, 1);
+    EXPECT_FALSE(Gdpr::IsGdprApplicable());
+    EXPECT_TRUE(Gdpr::IsTrackingAllowed());
+    EXPECT_FALSE(GdprConsentPopupWindow::IsOpen());
+    EXPECT_TRUE(loggedIn());
+    Gdpr::WaitForIsTrackingAllowed([&] { ++ready; });
+    EXPECT_EQ(ready, 2) << "a wait after the state is ready calls back at once";
+    // A later start reads the stored result and asks nobody.
+    engine->shutdown();
+    Gdpr::IsInitialized = false;
+    bootWithConsent();
+    EXPECT_EQ(web.urls.size(), 1u);
+    EXPECT_TRUE(Gdpr::IsInitialized);
+    frames(3);
+    EXPECT_TRUE(loggedIn());
+    EXPECT_TRUE(log.contains("Cached IsApplicable value = False"));
+}
+
+TEST_F(Consent, InsideTheRulesNothingIsSentUntilThePlayerAccepts) {
+    bootWithConsent();
+    int ready = 0;
+    Gdpr::addOnGdprBecameReady([&] { ++ready; });
+    web.answer("", "{\"isgdpr\":true}");
+    frames(3);
+    ASSERT_NE(popup(), nullptr);
+    EXPECT_TRUE(Gdpr::IsGdprApplicable());
+    EXPECT_FALSE(Gdpr::IsTrackingAllowed());
+    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(popup()->TitleLabel->text, "Your privacy");
+    EXPECT_EQ(popup()->YesButtonLabel->text, "Accept");
+    frames(120);
+    EXPECT_FALSE(loggedIn()) << "the tournament login waits for consent";
+    // The privacy button opens the policy's page.
+    engine::GameObject* root = GdprConsentPopupWindow::lastWindowObject.get();
+    click(*root, "PrivacyButton");
+    EXPECT_EQ(urls.opened, (std::vector<std::string>{GdprConsentPopupWindow::privacyPolicyUrl}));
+    click(*root, "YesButton");
+    frames(3);
+    EXPECT_FALSE(GdprConsentPopupWindow::IsOpen());
+    EXPECT_EQ(ready, 1);
+    EXPECT_TRUE(Gdpr::IsTrackingAllowed());
+    EXPECT_TRUE(loggedIn());
+    EXPECT_FALSE(engine->quitRequested());
+    Gdpr::SetIsTrackingAllowed(true);  // a second answer runs nothing again
+    EXPECT_EQ(ready, 1);
+    EXPECT_NE(prefsFile().find(Gdpr::consentKey), std::string::npos) << "the answer is flushed at once";
+}
+
+TEST_F(Consent, EveryFailedOrUnreadableReplyCountsAsApplicableForGood) {
+    const struct {
+        const char* error;
+        const char* body;
+        bool applicable;
+    } cases[] = {{"", "{}", false},          {"", "yes", true},   {"", "", true},  {"", "[true]", true},
+                 {"", "{\"isgdpr\":\"no\"}", true}, {"HTTP/1.1 503", "{\"isgdpr\":false}", true},
+                 {"Connection timed out", "", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.error) + " " + c.body);
+        fresh();
+        Gdpr::IsInitialized = false;
+        bootWithConsent();
+        web.answer(c.error, c.body);
+        frames(3);
+        EXPECT_TRUE(Gdpr::IsInitialized);
+        EXPECT_EQ(Gdpr::IsGdprApplicable(), c.applicable);
+        EXPECT_EQ(GdprConsentPopupWindow::IsOpen(), c.applicable) << "the game starts and asks";
+        frames(1);
+        engine->shutdown();
+    }
+}
+
+TEST_F(Consent, AStoredRefusalQuitsTheGameWithItsRecordsSaved) {
+    bootWithConsent();
+    web.answer("", "{\"isgdpr\":true}");
+    frames(2);
+    ASSERT_TRUE(GdprConsentPopupWindow::IsOpen());
+    // An answer of 0 from an earlier version of the popup: the next start quits.
+    Gdpr::SetIsTrackingAllowed(false);
+    frames(1);
+    engine->shutdown();
+    Gdpr::IsInitialized = false;
+    bootWithConsent();
+    frames(3);
+    EXPECT_TRUE(engine->quitRequested());
+    EXPECT_TRUE(std::filesystem::exists(dir / "cloud-variables.json")) << "the records were saved before quitting";
+    EXPECT_FALSE(loggedIn());
+    EXPECT_FALSE(GdprConsentPopupWindow::IsOpen());
+}
+
+}  // namespace
