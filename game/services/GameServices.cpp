@@ -54,3 +54,29 @@ long long GameServices::bestSubmitted(const std::string& leaderboardId) const {
     auto it = bestSubmitted_.find(leaderboardId);
     return it != bestSubmitted_.end() ? it->second : 0;
 }
+
+void GameServices::signInWithPassword(const std::string&, const std::string&, bool,
+                                      std::function<void(SignInOutcome, const std::string&)> onResult) {
+    if (onResult) onResult(SignInOutcome::Unavailable, "Accounts are not available in this build.");
+}
+
+void GameServices::loadAchievements(std::function<void(bool, const std::vector<AchievementState>&)> onResult) {
+    if (!onResult) return;
+    std::vector<AchievementState> states;
+    states.reserve(unlockedAchievements_.size());
+    for (const auto& id : unlockedAchievements_) states.push_back({id, true, 0});
+    onResult(true, states);
+}
+
+void GameServices::loadLeaderboard(const std::string& leaderboardId, bool, int maxRows,
+                                   std::function<void(bool, const std::vector<LeaderboardRow>&)> onResult) {
+    if (!onResult) return;
+    std::vector<LeaderboardRow> rows;
+    auto it = bestSubmitted_.find(leaderboardId);
+    if (maxRows > 0 && it != bestSubmitted_.end()) rows.push_back({1, displayName(), it->second, true});
+    onResult(true, rows);
+}
+
+void GameServices::requestServerAuthCode(std::function<void(bool, const std::string&)> onResult) {
+    if (onResult) onResult(false, std::string{});
+}

@@ -49,6 +49,31 @@ private:
     Token lastToken_ = 0;
 };
 
+// How a sign-in with a user name and password ended.
+enum class SignInOutcome {
+    SignedIn,       // signed in (an unknown name is a new account, made on first use)
+    WrongPassword,  // the name exists and the password is not its password
+    RateLimited,    // too many failed attempts; try again later
+    Invalid,        // the name or password breaks the rules (length, characters); the message says which
+    Offline,        // no server could be reached
+    Unavailable,    // this package has no accounts
+};
+
+// One achievement as the services hold it for the signed-in player (or for this app run, locally).
+struct AchievementState {
+    std::string id;          // the platform identifier
+    bool unlocked = false;
+    long long unlockedAt = 0;  // Unix seconds; 0 when locked or unknown
+};
+
+// One row of an all-time leaderboard.
+struct LeaderboardRow {
+    int position = 0;  // 1-based
+    std::string name;
+    long long value = 0;
+    bool isPlayer = false;
+};
+
 struct GameServicesSettings {
     bool cloudSave = true;
     bool autoSignIn = true;
@@ -79,6 +104,26 @@ public:
     // of the app run is kept.
     virtual void submitScore(const std::string& leaderboardId, long long value, std::function<void(bool)> onResult = {});
     long long bestSubmitted(const std::string& leaderboardId) const;
+
+    // Signs in with a user name and password typed by the player (the settings panel's sign-in dialog). A
+    // success raises signedInChanged(true) and, with loadAfterSignIn, a cloud load follows. The message is
+    // a short text for the player (empty on success). Without accounts: Unavailable.
+    virtual void signInWithPassword(const std::string& userName, const std::string& password, bool loadAfterSignIn,
+                                    std::function<void(SignInOutcome, const std::string& message)> onResult);
+    // Forgets the saved session; signedInChanged(false) follows when a player was signed in.
+    virtual void signOut() {}
+    // The signed-in player's display name; empty when nobody is signed in.
+    virtual std::string displayName() const { return {}; }
+    // The achievements the services hold for the player: every id they know of, unlocked or not. Locally,
+    // the unlocks of this app run (only those are listed). onResult(false, ...) when they could not be read.
+    virtual void loadAchievements(std::function<void(bool ok, const std::vector<AchievementState>&)> onResult);
+    // Rows of an all-time leaderboard: the top maxRows, or with aroundPlayer the rows around the player's own.
+    // Locally, one row: the best value submitted in this app run.
+    virtual void loadLeaderboard(const std::string& leaderboardId, bool aroundPlayer, int maxRows,
+                                 std::function<void(bool ok, const std::vector<LeaderboardRow>&)> onResult);
+    // A one-time code the tournament server accepts (LoginWithGoogleAccount) to link its account to the
+    // signed-in player. onResult(false, "") when not signed in or the services have no codes.
+    virtual void requestServerAuthCode(std::function<void(bool ok, const std::string& code)> onResult);
 
     ServiceEvent<> signInFailed;
     ServiceEvent<bool> cloudLoadComplete;  // success
