@@ -23,6 +23,9 @@
 #include "game/tools/AutoplayDemo.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/StringTables.h"
+#include "game/consent/Gdpr.h"
+#include "game/consent/GdprConsentPopupWindow.h"
+#include "game/consent/LocalizationSettings.h"
 #include "game/daily/PlayFabManager.h"
 #include "game/services/Analytics.h"
 #include "game/services/EncryptedPrefs.h"
@@ -33,6 +36,7 @@
 #include "platform/desktop/backend/AnalyticsUploader.h"
 #include "platform/desktop/backend/GameTournamentBackend.h"
 #include "platform/desktop/backend/HttpBackendClient.h"
+#include "platform/desktop/backend/HttpWebRequests.h"
 #include "platform/desktop/Paths.h"
 #include "platform/audio/OpenAlAudio.h"
 #include "platform/sdl/DesktopSharing.h"
@@ -123,6 +127,11 @@ int main(int argc, char** argv) {
     std::string shareLink = SharingServices::DEFAULT_SHORT_LINK;
     std::string picturesDir;
     std::string analyticsKey = AnalyticsServices::apiKey;
+    std::string consentService;  // empty: the tournament server's address
+    std::string privacyPolicy = GdprConsentPopupWindow::privacyPolicyUrl;
+    std::string makerSite = SharingServices::DEFAULT_MAKER_SITE;
+    std::string facebookPage = SharingServices::DEFAULT_FACEBOOK_PAGE;
+    std::string twitterPage = SharingServices::DEFAULT_TWITTER_PAGE;
     hoplark::backend::BackendSettings backendSettings;
     backendSettings.connectTimeout = std::chrono::milliseconds(3000);
     backendSettings.requestTimeout = std::chrono::milliseconds(6000);
@@ -155,6 +164,17 @@ int main(int argc, char** argv) {
                    "Play in this language instead of the system's: en-US, fr, de, it, ja, ko, pt-BR, ru-RU, es, "
                    "zh-CHS, zh-CHT (or any locale name such as pt_PT; unsupported ones play in English)");
     app.add_option("--store-page", storePage, "The game's store page, opened by the rate buttons")
+        ->capture_default_str();
+    app.add_option("--maker-site", makerSite, "The maker's web site, opened from the settings panel")
+        ->capture_default_str();
+    app.add_option("--facebook-page", facebookPage, "The maker's page on the first social network of the settings panel")
+        ->capture_default_str();
+    app.add_option("--twitter-page", twitterPage, "The maker's page on the second social network of the settings panel")
+        ->capture_default_str();
+    app.add_option("--consent-service", consentService,
+                   "Base address of the consent service, asked once per install whether consent rules apply "
+                   "(\"/isgdpr\" is added; default: the --server address)");
+    app.add_option("--privacy-policy", privacyPolicy, "The privacy policy's page, opened from the consent popup")
         ->capture_default_str();
     app.add_option("--share-link", shareLink, "The short link that ends a shared score's text (\"/hoplark\" is added)")
         ->capture_default_str();
@@ -193,6 +213,8 @@ int main(int argc, char** argv) {
     } else if (std::optional<DeviceLocale> system = parseLocale(platform::sdl::preferredLocale())) {
         LocalizationManager::deviceLocale = *system;
     }
+    // The consent popup has translations of its own and picks its column from the same language.
+    LocalizationSettings::deviceLanguage = LocalizationManager::deviceLocale.precise;
     std::filesystem::path tables = findLanguageFolder(programFolder(argv[0]));
     if (tables.empty())
         engine::log::warn("Localization", "no string tables found near the program; the game shows English");
@@ -255,7 +277,8 @@ int main(int argc, char** argv) {
     uploadSettings.installId = platform::desktop::loadOrCreateDeviceId(data / "analytics-install-id");
     hoplark::backend::AnalyticsUploader analyticsClient(analyticsJournal, uploadSettings);
     engine::analytics::TypedEventStore engineAnalytics(data / "engine-analytics.jsonl");
-    AnalyticsServices::install(&analyticsClient, &engineAnalytics);
+    // The demo's runs are not the player's: its events stay in memory, like its records.
+    if (!autoplay) AnalyticsServices::install(&analyticsClient, &engineAnalytics);
     AnalyticsServices::mayTrack = &AnalyticsServices::consentFromGdpr;
     struct UninstallAnalytics {
         ~UninstallAnalytics() {
@@ -275,6 +298,9 @@ int main(int argc, char** argv) {
     SharingServices::sheet = &shareSheet;
     SharingServices::urls = &urlOpener;
     SharingServices::storePage = storePage;
+    SharingServices::makerSite = makerSite;
+    SharingServices::facebookPage = facebookPage;
+    SharingServices::twitterPage = twitterPage;
     while (!shareLink.empty() && shareLink.back() == '/') shareLink.pop_back();
     SharingServices::shortLink = shareLink;
 
@@ -285,8 +311,19 @@ int main(int argc, char** argv) {
     PlayFabManager::configure({&tournament, platform::desktop::loadOrCreateDeviceId(data / "device-id"),
                                backendSettings.titleId});
 
+    // The consent check: our server answers /isgdpr unless another service is named. The answer is asked
+    // once per install and kept in the preferences; until it is known, and where consent rules apply until
+    // the player accepts, nothing about the player leaves the machine.
+    hoplark::backend::HttpWebRequests webRequests;
+    Gdpr::web = &webRequests;
+    Gdpr::serviceBaseAddress = consentService.empty() ? backendSettings.serverAddress : consentService;
+    while (!Gdpr::serviceBaseAddress.empty() && Gdpr::serviceBaseAddress.back() == '/')
+        Gdpr::serviceBaseAddress.pop_back();
+    GdprConsentPopupWindow::privacyPolicyUrl = privacyPolicy;
+
     GameOptions options;
     options.dataDir = data;
+    options.consentCheck = true;  // not in the demo, which sends nothing
     options.startClassicRun = modeOption->count() > 0 && mode == "classic";  // else the game opens on the menu
     options.startDailyRun = modeOption->count() > 0 && mode == "daily";
     options.tutorialDone = autoplay;  // the demo bot plays ordinary runs and leaves the tutorial to the player
@@ -369,6 +406,7 @@ int main(int argc, char** argv) {
     }
     if (frameStats) stats.print(stdout);
     engine.shutdown();
+    Gdpr::resetStatics();
     SharingServices::reset();
     PlayFabManager::configure({});
     engine::ui::installTextMeasurer(nullptr);

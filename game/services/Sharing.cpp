@@ -2,10 +2,12 @@
 
 #include "engine/log/Log.h"
 
-bool SharingServices::openStorePage() {
-    if (urls == nullptr || storePage.empty()) return false;
-    if (urls->openUrl(storePage)) return true;
-    engine::log::warn("RateGame", "could not open the store page {}", storePage);
+bool SharingServices::openStorePage() { return openPage(storePage, "RateGame"); }
+
+bool SharingServices::openPage(const std::string& url, const char* tag) {
+    if (urls == nullptr || url.empty()) return false;
+    if (urls->openUrl(url)) return true;
+    engine::log::warn(tag, "could not open {}", url);
     return false;
 }
 
@@ -15,4 +17,7 @@ void SharingServices::reset() {
     urls = nullptr;
     storePage = DEFAULT_STORE_PAGE;
     shortLink = DEFAULT_SHORT_LINK;
+    makerSite = DEFAULT_MAKER_SITE;
+    facebookPage = DEFAULT_FACEBOOK_PAGE;
+    twitterPage = DEFAULT_TWITTER_PAGE;
 }

@@ -59,8 +59,17 @@ public:
     // Stand-ins until the game has its own pages; both are settings (--store-page, --share-link).
     static constexpr const char* DEFAULT_STORE_PAGE = "https://hoplark.example/store";
     static constexpr const char* DEFAULT_SHORT_LINK = "https://hoplark.example";
+    static constexpr const char* DEFAULT_MAKER_SITE = "https://hoplark.example";
+    static constexpr const char* DEFAULT_FACEBOOK_PAGE = "https://hoplark.example/social/facebook";
+    static constexpr const char* DEFAULT_TWITTER_PAGE = "https://hoplark.example/social/twitter";
+
     // The game's page in the store, opened by the rate buttons.
     static inline std::string storePage = DEFAULT_STORE_PAGE;
+    // The maker's web site and its pages on two social networks, opened from the settings panel (settings:
+    // --maker-site, --facebook-page, --twitter-page).
+    static inline std::string makerSite = DEFAULT_MAKER_SITE;
+    static inline std::string facebookPage = DEFAULT_FACEBOOK_PAGE;
+    static inline std::string twitterPage = DEFAULT_TWITTER_PAGE;
     // The short link that ends the share text (its path "/hoplark" is added).
     static inline std::string shortLink = DEFAULT_SHORT_LINK;
 
@@ -68,6 +77,9 @@ public:
     static bool sharingAvailable() { return capture != nullptr && sheet != nullptr; }
     // Opens the store page; false without an opener or when it fails.
     static bool openStorePage();
+    // Opens one of the addresses above in the browser; false without an opener, for an empty address or
+    // when it fails (logged with the tag given).
+    static bool openPage(const std::string& url, const char* tag);
 
     // Back to nothing installed and the default addresses (tests).
     static void reset();

@@ -179,6 +179,15 @@ void SettingsMenuLogic::OnSettingsButtonPressed() {
 
 void SettingsMenuLogic::OnRatePressed() { SharingServices::openStorePage(); }
 
+void SettingsMenuLogic::OnZandleworksPressed() {
+    triggerEvent(MoreGamesTapped{});
+    SharingServices::openPage(SharingServices::makerSite, "Settings");
+}
+
+void SettingsMenuLogic::OnFacebookPressed() { SharingServices::openPage(SharingServices::facebookPage, "Settings"); }
+void SettingsMenuLogic::OnTwitterPressed() { SharingServices::openPage(SharingServices::twitterPage, "Settings"); }
+void SettingsMenuLogic::OnWebsitePressed() { SharingServices::openPage(SharingServices::makerSite, "Settings"); }
+
 void SettingsMenuLogic::OnExitPressed() {
     triggerEvent(SettingsMenuClosed{});
     ExtensionMethods::DisableWithAnimation(&gameObject());

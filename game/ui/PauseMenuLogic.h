@@ -59,6 +59,12 @@ class SettingsMenuLogic : public engine::Component {
     void OnExitPressed();
     // Opens the game's store page.
     void OnRatePressed();
+    // The maker's games: counted (MoreGamesTapped), then the maker's web site in the browser.
+    void OnZandleworksPressed();
+    // The maker's pages on two social networks, and its web site, in the browser.
+    void OnFacebookPressed();
+    void OnTwitterPressed();
+    void OnWebsitePressed();
     void setSignedIn(bool signedIn);
     bool isOpen() const;
 

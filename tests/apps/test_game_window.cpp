@@ -12,6 +12,12 @@ namespace {
 TEST(GameWindow, AScreenshotWithoutADisplayShowsTheRingAndThePlayer) {
     const std::string png = "hoplark-window-test.png";
     const std::string data = "hoplark-window-test-data";
+    // A player outside the consent rules, as an earlier start found: no popup over the field, nobody asked.
+    std::system(("rm -rf " + data + " && mkdir -p " + data).c_str());
+    if (std::FILE* f = std::fopen((data + "/prefs.json").c_str(), "w")) {
+        std::fputs("{\"ints\": {\"Gdpr.IsGdprApplicable\": 0}}\n", f);
+        std::fclose(f);
+    }
     std::string cmd = std::string(HOPLARK_GAME_PATH) + " --screenshot " + png + " --quit-after 1.2 --data-dir " + data +
                       " --mode classic > /dev/null 2>&1";
     // No display at all: the screenshot path must not need one.

@@ -56,4 +56,27 @@ void registerInterfaceSprites(engine::SpriteCatalogue& cat) {
         arc.angleEnd = 270.0f;
         cat.add({"SpinnerIcon", {arc}});
     }
+    // The settings panel's links: the maker's games, its web site and its two social pages.
+    cat.add({"MoreGamesIcon",
+             {layer(Primitive::RoundRect, W, {0.4f, 0.4f}, {-0.24f, 0.24f}, 0.08f),
+              layer(Primitive::RoundRect, W, {0.4f, 0.4f}, {0.24f, 0.24f}, 0.08f),
+              layer(Primitive::RoundRect, W, {0.4f, 0.4f}, {-0.24f, -0.24f}, 0.08f),
+              layer(Primitive::Circle, W, {0.42f, 0.42f}, {0.24f, -0.24f})}});
+    cat.add({"WebsiteIcon",
+             {layer(Primitive::Ring, W, {0.96f, 0.96f}, {}, 0.84f),
+              layer(Primitive::Ring, W, {0.44f, 0.96f}, {}, 0.7f),
+              layer(Primitive::RoundRect, W, {0.9f, 0.08f}, {0, 0.2f}, 0.03f),
+              layer(Primitive::RoundRect, W, {0.9f, 0.08f}, {0, -0.2f}, 0.03f),
+              layer(Primitive::RoundRect, W, {0.08f, 0.92f}, {}, 0.03f)}});
+    cat.add({"CommunityIcon",
+             {layer(Primitive::Circle, W, {0.34f, 0.34f}, {-0.2f, 0.22f}),
+              layer(Primitive::Circle, W, {0.3f, 0.3f}, {0.24f, 0.26f}),
+              layer(Primitive::Capsule, W, {0.56f, 0.5f}, {-0.2f, -0.28f}),
+              layer(Primitive::Capsule, W, {0.46f, 0.42f}, {0.26f, -0.22f})}});
+    cat.add({"ChatIcon",
+             {layer(Primitive::RoundRect, W, {0.96f, 0.66f}, {0, 0.1f}, 0.2f),
+              polygon({{-0.3f, -0.22f}, {-0.02f, -0.22f}, {-0.34f, -0.48f}}, W),
+              layer(Primitive::Circle, Palette::background, {0.12f, 0.12f}, {-0.24f, 0.1f}),
+              layer(Primitive::Circle, Palette::background, {0.12f, 0.12f}, {0.0f, 0.1f}),
+              layer(Primitive::Circle, Palette::background, {0.12f, 0.12f}, {0.24f, 0.1f})}});
 }

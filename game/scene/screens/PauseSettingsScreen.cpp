@@ -6,6 +6,10 @@
 #include "game/ui/MainMenuLogic.h"
 #include "game/ui/PauseMenuLogic.h"
 
+#include <iterator>
+#include <utility>
+#include <vector>
+
 using namespace screenkit;
 
 // Pause and settings
@@ -56,7 +60,7 @@ void buildPauseAndSettings(Engine& e, ui::Canvas& canvas) {
                    float y) -> ui::Button& {
         ui::Button& b = ui::createButton(e, name, f, "", 0.0f, kRow, 44.0f);
         b.pressedScale = 0.97f;
-        place(rt(b), ui::Anchor::Top, 0.0f, y, 780.0f, 160.0f);
+        place(rt(b), ui::Anchor::Top, 0.0f, y, 780.0f, 140.0f);
         ui::Image& icon = image(e, iconName, b.transform(), sprite);
         place(rt(icon), ui::Anchor::Left, 40.0f, 0.0f, 100.0f, 100.0f);
         ui::Label& caption = localized(e, "Caption", b.transform(), key, 60.0f);
@@ -64,17 +68,35 @@ void buildPauseAndSettings(Engine& e, ui::Canvas& canvas) {
         rt(caption).stretch(180.0f, 20.0f, 110.0f, 20.0f);
         return b;
     };
-    ui::Button& sound = row("SoundButton", "Sound", "SoundIcon", "SoundIconOn", -250.0f);
-    ui::Button& music = row("MusicButton", "Music", "MusicIcon", "MusicIconOn", -440.0f);
+    ui::Button& sound = row("SoundButton", "Sound", "SoundIcon", "SoundIconOn", -210.0f);
+    ui::Button& music = row("MusicButton", "Music", "MusicIcon", "MusicIconOn", -375.0f);
     ui::Button& boards =
-        row("LeaderboardButton", "Leaderboards", "LeaderboardIcon", "leaderboardIcon_android", -630.0f);
+        row("LeaderboardButton", "Leaderboards", "LeaderboardIcon", "leaderboardIcon_android", -540.0f);
     ui::Button& achievements =
-        row("AchievementButton", "Achievements", "AchievementIcon", "achievementIcon_android", -820.0f);
-    ui::Button& rate = row("RateButton", "RateGame", "RateIcon", "filledStar", -1010.0f);
+        row("AchievementButton", "Achievements", "AchievementIcon", "achievementIcon_android", -705.0f);
+    ui::Button& rate = row("RateButton", "RateGame", "RateIcon", "filledStar", -870.0f);
     GameObject& loading = ui::createElement(e, "LoadingIcons", f).gameObject();
     rt(loading).stretch();
-    spinner(e, "LeaderboardSpinner", loading.transform(), 70.0f, ui::Anchor::Top, 330.0f, -710.0f);
-    spinner(e, "AchievementSpinner", loading.transform(), 70.0f, ui::Anchor::Top, 330.0f, -900.0f);
+    spinner(e, "LeaderboardSpinner", loading.transform(), 64.0f, ui::Anchor::Top, 330.0f, -578.0f);
+    spinner(e, "AchievementSpinner", loading.transform(), 64.0f, ui::Anchor::Top, 330.0f, -743.0f);
+
+    // The maker's links, a strip of round buttons under the rows: its games, its web site, its two social
+    // pages.
+    struct Link {
+        const char* name;
+        const char* sprite;
+        void (SettingsMenuLogic::*press)();
+    };
+    const Link links[] = {{"MoreGamesButton", "MoreGamesIcon", &SettingsMenuLogic::OnZandleworksPressed},
+                          {"WebsiteButton", "WebsiteIcon", &SettingsMenuLogic::OnWebsitePressed},
+                          {"FacebookButton", "CommunityIcon", &SettingsMenuLogic::OnFacebookPressed},
+                          {"TwitterButton", "ChatIcon", &SettingsMenuLogic::OnTwitterPressed}};
+    std::vector<std::pair<ui::Button*, void (SettingsMenuLogic::*)()>> linkButtons;
+    for (std::size_t i = 0; i < std::size(links); ++i) {
+        ui::Button& b = iconButton(e, links[i].name, f, links[i].sprite, 120.0f);
+        place(rt(b), ui::Anchor::Top, -270.0f + 180.0f * static_cast<float>(i), -1040.0f, 120.0f, 120.0f);
+        linkButtons.push_back({&b, links[i].press});
+    }
 
     ui::Label& version = text(e, "VersionText", f, "", 42.0f, kSoft);
     place(rt(version), ui::Anchor::Bottom, 0.0f, 215.0f, 780.0f, 60.0f);
@@ -91,6 +113,8 @@ void buildPauseAndSettings(Engine& e, ui::Canvas& canvas) {
     settingsLogic.loadingIcons = &loading;
     onClick<SettingsMenuLogic>(close, settingsRoot, [](SettingsMenuLogic& s) { s.OnExitPressed(); });
     onClick<SettingsMenuLogic>(rate, settingsRoot, [](SettingsMenuLogic& s) { s.OnRatePressed(); });
+    for (auto [button, press] : linkButtons)
+        onClick<SettingsMenuLogic>(*button, settingsRoot, [press](SettingsMenuLogic& s) { (s.*press)(); });
     onClick<SettingsMenuLogic>(settings, settingsRoot,
                                [](SettingsMenuLogic& s) { s.OnSettingsButtonPressed(); });
     // The panel's switches are the menu's; the menu object is found when they are used.

@@ -8,6 +8,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RichText.h"
 #include "game/core/GameManager.h"
+#include "game/services/Analytics.h"
 #include "game/services/CloudVariables.h"
 #include "game/ui/GameOverMenuLogic.h"
 #include "game/ui/LocalizationManager.h"
@@ -284,6 +285,39 @@ TEST_F(SharingAndRating, TheSettingsRateButtonOpensTheStorePageSetting) {
     click("RateButton");
     ASSERT_EQ(urls.opened.size(), 1u);
     EXPECT_EQ(urls.opened[0], "https://store.example/app/hoplark");
+}
+
+// The settings panel's links open their address settings; only the maker's games button counts a tap.
+TEST_F(SharingAndRating, TheSettingsLinksOpenTheirAddressSettingsAndOnlyMoreGamesIsCounted) {
+    AnalyticsServices::reset();  // the in-memory client, empty
+    install();
+    SharingServices::makerSite = "https://maker.example";
+    SharingServices::facebookPage = "https://social-one.example/maker";
+    SharingServices::twitterPage = "https://social-two.example/maker";
+    boot(false);
+    engine->findObjectOfType<SettingsMenuLogic>(true)->OnSettingsButtonPressed();
+    run(0.5f, kFrame);
+    const struct {
+        const char* button;
+        const char* opens;
+        long long moreGames;  // MoreGamesTapped so far
+    } cases[] = {{"WebsiteButton", "https://maker.example", 0},
+                 {"FacebookButton", "https://social-one.example/maker", 0},
+                 {"TwitterButton", "https://social-two.example/maker", 0},
+                 {"MoreGamesButton", "https://maker.example", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        urls.opened.clear();
+        click(c.button);
+        ASSERT_EQ(urls.opened.size(), 1u);
+        EXPECT_EQ(urls.opened[0], c.opens);
+        EXPECT_EQ(count("MoreGamesTapped"), c.moreGames);
+    }
+    auto* analytics = dynamic_cast<MemoryAnalyticsClient*>(&AnalyticsServices::client());
+    ASSERT_NE(analytics, nullptr);
+    int moreGamesEvents = 0;
+    for (const auto& e : analytics->events) moreGamesEvents += e.name == "More Games Tapped";
+    EXPECT_EQ(moreGamesEvents, 1) << "the tap reaches the analytics";
 }
 
 }  // namespace
