@@ -1,6 +1,12 @@
 // Counts calls to malloc, calloc, realloc, aligned allocations and free from outside a program. Preload it
 // (LD_PRELOAD); at exit it writes "allocations N bytes B frees F" to the file named by HOPLARK_ALLOC_REPORT,
 // or to stderr. The counters are atomic: any thread may allocate.
+// HOPLARK_ALLOC_TRACE_FROM=N also writes the call stack of every allocation after the N-th to stderr (raw
+// frames, "module(+offset)"; addr2line -f -C -e module offset names them), so that what a longer run
+// allocates on top of a shorter one can be found.
+#include <execinfo.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -20,10 +26,28 @@ namespace {
 std::atomic<unsigned long long> g_allocations{0};
 std::atomic<unsigned long long> g_bytes{0};
 std::atomic<unsigned long long> g_frees{0};
+thread_local bool t_tracing = false;  // the trace's own allocations (the unwinder's first use) are not traced
+
+unsigned long long traceFrom() {
+    static const unsigned long long from = [] {
+        const char* v = std::getenv("HOPLARK_ALLOC_TRACE_FROM");
+        return v != nullptr ? std::strtoull(v, nullptr, 10) : ~0ULL;
+    }();
+    return from;
+}
 
 void count(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const unsigned long long n = g_allocations.fetch_add(1, std::memory_order_relaxed) + 1;
     g_bytes.fetch_add(size, std::memory_order_relaxed);
+    if (t_tracing || n <= traceFrom()) return;
+    t_tracing = true;
+    char line[64];
+    const int len = std::snprintf(line, sizeof line, "allocation %llu, %zu bytes:\n", n, size);
+    if (len > 0) (void)!write(STDERR_FILENO, line, static_cast<std::size_t>(len));
+    void* frames[24];
+    const int depth = backtrace(frames, 24);
+    backtrace_symbols_fd(frames, depth, STDERR_FILENO);
+    t_tracing = false;
 }
 
 __attribute__((destructor)) void report() {

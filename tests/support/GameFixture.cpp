@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "game/pickups/PickupManager.h"
+
 void GameFixture::clearField() {
     engine->find("Main")->getComponent<ObstacleManager>()->setEnabled(false);
     if (PoolManager::obstaclePool)
         for (engine::GameObject* o : PoolManager::obstaclePool->all()) o->setActive(false);
 }
 
-Obstacle& GameFixture::place(SpawnParam::ObstacleType type, bool black, engine::Vec2 at, float scale) {
+Obstacle& GameFixture::spawnAt(SpawnParam::ObstacleType type, bool black, engine::Vec2 at, float scale) {
     engine::GameObject* o = PoolManager::obstaclePool->tryGetNextObject({}, 0.0f, true);
     EXPECT_NE(o, nullptr);
     Obstacle& ob = *o->getComponent<Obstacle>();
@@ -20,7 +22,39 @@ Obstacle& GameFixture::place(SpawnParam::ObstacleType type, bool black, engine::
     p.distance = at.length() / 2.25f;
     p.scale = {scale, scale, 1.0f};
     ob.spawn(p);
-    ob.actualScale = scale;
-    ob.tempScale = scale;  // the next frame ends the growth
+    return ob;
+}
+
+void GameFixture::growIn(Obstacle& o) {
+    Player& p = player();
+    const float angle = p.playerAngle, height = p.jumpModifier, vel = p.jumpVel;
+    const bool held = p.pausePlayerMovement;
+    const engine::Vec3 at = p.transform().position();
+    ObstacleManager* spawner = engine->find("Main")->getComponent<ObstacleManager>();
+    PickupManager* pickups = engine->find("Main")->getComponent<PickupManager>();
+    const bool spawning = spawner->enabled(), placing = pickups != nullptr && pickups->enabled();
+    spawner->setEnabled(false);
+    if (pickups != nullptr) pickups->setEnabled(false);
+    for (int i = 0; i < 600 && o.isGrowing; ++i) {
+        p.pausePlayerMovement = true;
+        p.playerAngle = angle;
+        p.jumpModifier = height;
+        p.jumpVel = 0.0f;
+        p.transform().setPosition(at);
+        step(1.0f / 60);
+    }
+    EXPECT_FALSE(o.isGrowing) << "still growing after ten seconds";
+    p.pausePlayerMovement = held;
+    p.playerAngle = angle;
+    p.jumpModifier = height;
+    p.jumpVel = vel;
+    p.transform().setPosition(at);
+    spawner->setEnabled(spawning);
+    if (pickups != nullptr) pickups->setEnabled(placing);
+}
+
+Obstacle& GameFixture::place(SpawnParam::ObstacleType type, bool black, engine::Vec2 at, float scale) {
+    Obstacle& ob = spawnAt(type, black, at, scale);
+    growIn(ob);
     return ob;
 }

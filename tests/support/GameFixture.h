@@ -44,8 +44,14 @@ protected:
     Player& player() { return *engine->find("Player")->getComponent<Player>(); }
     // An empty field: no obstacles now or later (motion tests that must not meet anything).
     void clearField();
-    // A pooled obstacle spawned at a point and grown at its next frame (then its collider is on).
+    // A pooled obstacle spawned at a point as the spawners spawn one: it is growing in, with no collider yet.
+    Obstacle& spawnAt(SpawnParam::ObstacleType type, bool black, engine::Vec2 at, float scale = 1.0f);
+    // The same, then grown in for real: frames pass, with the ball held where it is and no new obstacles or
+    // pickups spawned, until its growth ends (its collider is then on; a white one takes its size from its
+    // distance).
     Obstacle& place(SpawnParam::ObstacleType type, bool black, engine::Vec2 at, float scale = 1.0f);
+    // Frames pass until the obstacle has grown in, the ball held and the spawners paused as in place().
+    void growIn(Obstacle& o);
 
     LogCapture log;  // keeps the expected warnings (events nobody listens to) off the console
     engine::AudioSystem* audio = nullptr;  // set before boot() to listen (else the engine's silent one)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/core/GameManager.h"
+#include "game/core/GameRandom.h"
 #include "game/obstacles/Obstacle.h"
 #include "game/obstacles/ObstacleManager.h"
 #include "game/obstacles/PoolManager.h"
@@ -118,6 +119,82 @@ TEST_F(ClassicSpawner, BlackCirclesStandInOddPhasesAndOrbitInEvenOnesAlternating
         float moved = std::remainder(black->angle - start, 360.0f);
         EXPECT_NEAR(moved, degreesPerSecond, 0.05f);
         black->gameObject().setActive(false);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The obstacle the spawner has just taken from the pool (the one growing in from nothing).
+Obstacle* justSpawned() {
+    for (engine::GameObject* o : PoolManager::obstaclePool->all())
+        if (auto* ob = o->getComponent<Obstacle>(); o->activeSelf() && ob->isGrowing && ob->tempScale == 0.001f) return ob;
+    return nullptr;
+}
+
+TEST_F(ClassicSpawner, BlackRequestsStopAboveTheCapWhichGrowsByTwoAPhaseUpToFifty) {
+    clearField();
+    ASSERT_FLOAT_EQ(spawner().maxBlackObstacles, 30.0f);
+    // At the cap a black request is still met; above it nothing is spawned and nothing is counted.
+    ObstacleManager::blackCirclesActive = 30;
+    EXPECT_TRUE(spawner().spawnNewObstacle(false, false, true));
+    ASSERT_EQ(ObstacleManager::blackCirclesActive, 31);
+    const int active = PoolManager::obstaclePool->activeCount(), whites = ObstacleManager::whiteCirclesActive;
+    EXPECT_FALSE(spawner().spawnNewObstacle(false, false, true));
+    EXPECT_EQ(ObstacleManager::blackCirclesActive, 31);
+    EXPECT_EQ(ObstacleManager::whiteCirclesActive, whites);
+    EXPECT_EQ(PoolManager::obstaclePool->activeCount(), active);
+    ObstacleManager::blackCirclesActive = 0;
+
+    // Each phase that the smashing starts raises the cap by two, up to 50.
+    std::vector<float> caps;
+    for (int k = 1; k <= 12; ++k) {
+        player().numObstaclesDestroyed = 25 * k - 1;
+        spawnAt(Type::CIRCLE, false, {0.0f, 30.0f}).Explode(true);
+        ASSERT_EQ(spawner().currentLevel, k + 1);
+        caps.push_back(spawner().maxBlackObstacles);
+    }
+    EXPECT_EQ(caps, (std::vector<float>{32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 50, 50}));
+    // The raised cap holds in later phases too (black requests are met there with more than 64 whites in play).
+    ObstacleManager::whiteCirclesActive = 65;
+    ObstacleManager::blackCirclesActive = 50;
+    EXPECT_TRUE(spawner().spawnNewObstacle(false, false, true));
+    EXPECT_FALSE(spawner().spawnNewObstacle(false, false, true));
+    EXPECT_EQ(ObstacleManager::blackCirclesActive, 51);
+}
+
+TEST_F(ClassicSpawner, FromPhaseFourABlackRequestIsATubeThirtyOneTimesInAHundredElseASquare) {
+    clearField();
+    GameRandom::seed(11);
+    const std::pair<int, int> cases[] = {{3, 0}, {4, 12400}, {7, 12400}};  // phase, tubes in 40000
+    for (auto [level, expectedTubes] : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << level);
+        spawner().currentLevel = level;
+        ObstacleManager::whiteCirclesActive = 65;  // crowded: black requests are met in later phases
+        int tubes = 0, squares = 0;
+        for (int i = 0; i < 40000; ++i) {
+            ObstacleManager::blackCirclesActive = 0;
+            ASSERT_TRUE(spawner().spawnNewObstacle(false, false, true));
+            Obstacle* o = justSpawned();
+            ASSERT_NE(o, nullptr);
+            ASSERT_TRUE(o->isSuperBlack);
+            const float r = o->dist;
+            if (o->currentType == Type::TUBE) {
+                ++tubes;
+                ASSERT_NEAR(o->actualScale, r * 0.1f + 0.6f, 1e-5f);
+            } else {
+                ASSERT_EQ(o->currentType, Type::SQUARE);
+                ++squares;
+                ASSERT_NEAR(o->actualScale, r * 0.175f + 0.75f, 1e-5f);
+            }
+            ASSERT_GE(r, 3.0f);
+            ASSERT_LE(r, 18.0f);
+            engine->find("Main")->getComponent<ObstacleManager>()->SetObstacleInactive(o->gameObject());
+        }
+        if (expectedTubes == 0) EXPECT_EQ(tubes, 0);
+        else EXPECT_NEAR(tubes, expectedTubes, 200) << "31 in 100; 30 or 32 in 100 would be 12000 or 12800";
+        EXPECT_EQ(tubes + squares, 40000);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "game/obstacles/PoolManager.h"
 #include "game/presentation/CharacterAnimations.h"
 #include "game/presentation/EffectAnimations.h"
+#include "game/presentation/EffectRandom.h"
 #include "game/presentation/ExplosionSprite.h"
 #include "game/presentation/LightExplosion.h"
 #include "game/presentation/MenuDecorations.h"
@@ -29,16 +30,16 @@ protected:
 };
 
 TEST_F(Animations, AnExplosionSpriteStartsMirroredAndGrowsTowardItsSizeWhileFading) {
-    Obstacle& o = place(SpawnParam::ObstacleType::CIRCLE, false, {0.0f, 30.0f}, 0.5f);
-    step(1.0f / 60);  // grown
+    Obstacle& o = place(SpawnParam::ObstacleType::CIRCLE, false, {0.0f, 30.0f});
+    ASSERT_FLOAT_EQ(o.transform().localScale().x, 0.8f);  // a far white circle's size
     o.Explode(true);
     ExplosionSprite* sprite = nullptr;
     for (engine::GameObject* o : PoolManager::spriteExplosionPool->all())
         if (o->activeSelf()) sprite = o->getComponent<ExplosionSprite>();
     ASSERT_NE(sprite, nullptr);
-    EXPECT_FLOAT_EQ(sprite->originalSize, 0.75f);
+    EXPECT_FLOAT_EQ(sprite->originalSize, 0.9f);  // halfway between the obstacle's size and 1
     step(1.0f / 60);
-    EXPECT_FLOAT_EQ(sprite->transform().localScale().x, -0.25f);
+    EXPECT_FLOAT_EQ(sprite->transform().localScale().x, -0.1f);
     float lastSize = -1.0f, lastAlpha = 1.0f;
     int frames = 0;
     while (sprite->gameObject().activeSelf() && frames < 200) {
@@ -51,7 +52,7 @@ TEST_F(Animations, AnExplosionSpriteStartsMirroredAndGrowsTowardItsSizeWhileFadi
         ++frames;
     }
     EXPECT_FALSE(sprite->gameObject().activeSelf());  // back in its pool
-    EXPECT_NEAR(lastSize, 0.75f, 0.02f);
+    EXPECT_NEAR(lastSize, 0.9f, 0.02f);
     EXPECT_LT(lastAlpha, 0.01f);
     EXPECT_NEAR(frames, 64, 2);  // 0.93 a frame down to 0.01
 }
@@ -190,6 +191,7 @@ TEST_F(Animations, SpinnersTurnAtTheirRatesAndTheSpecksTurnWithThePlayer) {
 class Menu : public GameFixture {};
 
 TEST_F(Menu, BallsFlyAcrossTheMenuAndComeBackAfterLeavingIt) {
+    EffectRandom::seed(20170101u);  // the same throws whatever ran before in this program
     boot(false);
     std::vector<BackgroundPlayerBall*> balls = engine->findObjectsOfType<BackgroundPlayerBall>();
     ASSERT_FALSE(balls.empty());

@@ -32,7 +32,7 @@ protected:
     // The 25th obstacle of the current phase is smashed: the spawner starts the next phase.
     void nextPhase() {
         player().numObstaclesDestroyed = 25 * player().phase - 1;
-        place(SpawnParam::ObstacleType::CIRCLE, false, {0.0f, 30.0f}).Explode(true);
+        spawnAt(SpawnParam::ObstacleType::CIRCLE, false, {0.0f, 30.0f}).Explode(true);
     }
     void bootDaily() {
         boot(false);
