@@ -46,6 +46,12 @@ void debug(std::string_view tag, fmt::format_string<Args...> f, Args&&... args) 
     detail::formatAndWrite(Level::Debug, tag, f, std::forward<Args>(args)...);
 }
 
+// Text from outside (a server's reply, a file) made fit for one log line: control characters, the line and
+// paragraph separators, bidirectional overrides and bytes that are not UTF-8 become escapes ("\n", "\x1b",
+// "\u{202e}"), and text longer than `maxBytes` is cut at a character boundary with a note of how many bytes
+// were left out. A forged line, a terminal escape or a megabyte of text never reaches the log as such.
+std::string outsideText(std::string_view text, std::size_t maxBytes = 256);
+
 // Lines below this level are dropped (Info by default).
 void setLevel(Level level);
 // Sends lines to stderr (default) or not at all; tests capture them with a LogCapture instead.

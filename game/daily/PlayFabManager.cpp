@@ -199,7 +199,7 @@ void PlayFabManager::OnSeedResult(const nlohmann::json& result) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), s);
     if (ec != std::errc{} || end != text.data() + text.size()) {
         engine::log::warn(kTag, "Error: the seed \"{}\" is not a whole number; keeping the last seed known",
-                          text.substr(0, 24));
+                          engine::log::outsideText(text, 24));
         return;
     }
     if (s != cachedSeed) {

@@ -110,17 +110,22 @@ struct AnalyticsUploader::Worker {
                 } catch (const std::exception&) {
                 }
             }
-            nlohmann::json reply = nlohmann::json::parse(res->body, nullptr, false);
-            if (res->status == 400 && reply.is_object() && reply.value("error", "") == "InvalidParams") {
+            const nlohmann::json reply = nlohmann::json::parse(res->body, nullptr, false);
+            // The server's words: read only when they are text, and escaped and cut for the log.
+            auto serverText = [&](const char* key) {
+                const auto it = reply.is_object() ? reply.find(key) : reply.end();
+                return it != reply.end() && it->is_string() ? it->get<std::string>() : std::string();
+            };
+            if (res->status == 400 && serverText("error") == "InvalidParams") {
                 // Sending it again cannot help: it would hold back every later event for good.
                 engine::log::warn(kTag, "the server refused analytics events {} to {}: {}", list.front()["Id"].dump(),
-                                  lastId, reply.value("errorMessage", std::string()));
+                                  lastId, engine::log::outsideText(serverText("errorMessage")));
                 journal.acknowledge(lastId);
                 return true;
             }
-            std::string why = reply.is_object() && reply["errorMessage"].is_string()
-                                  ? reply["errorMessage"].get<std::string>()
-                                  : std::string("HTTP ") + std::to_string(res->status);
+            const std::string message = serverText("errorMessage");
+            std::string why = !message.empty() ? engine::log::outsideText(message)
+                                               : std::string("HTTP ") + std::to_string(res->status);
             noteFailure(why);
             return false;
         }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -24,11 +25,31 @@ std::string stringField(const json& object, const char* name) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// An integer field the game keeps as an int: a value outside that range (a score past 2^31 - 1, say) is a
+// reply the game cannot show and is refused, never wrapped into another number.
 int intField(const json& object, const char* name) {
     const auto it = object.find(name);
     if (it == object.end() || !it->is_number_integer())
         throw json::other_error::create(501, std::string("missing ") + name, nullptr);
-    return it->get<int>();
+    const bool fits = it->is_number_unsigned()
+                          ? it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                          : it->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                it->get<std::int64_t>() <= std::numeric_limits<int>::max();
+    if (!fits) throw json::out_of_range::create(406, std::string(name) + " is out of range", nullptr);
+    return static_cast<int>(it->get<std::int64_t>());
+}
+
+// The server's own words are kept to a sane length (cut at a character boundary); the log escapes them.
+constexpr std::size_t kMaxErrorCodeBytes = 64;
+constexpr std::size_t kMaxErrorMessageBytes = 512;
+
+std::string bounded(std::string text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text;
 }
 
 std::vector<PlayerLeaderboardEntry> parseRows(const json& data) {
@@ -66,9 +87,12 @@ std::pair<std::string, std::string> splitAddress(const std::string& address) {
 } // namespace
 
 std::string BackendError::GenerateErrorReport() const {
-    std::string report = (call.empty() ? std::string("Backend call") : call) + " failed: " + error;
+    // The code and the message may be the server's text: escaped and cut, so that a hostile server can
+    // neither forge log lines nor flood the log.
+    std::string report = (call.empty() ? std::string("Backend call") : call) + " failed: " +
+                         engine::log::outsideText(error, kMaxErrorCodeBytes);
     report += httpStatus > 0 ? " (HTTP " + std::to_string(httpStatus) + ")" : std::string(" (no reply)");
-    if (!errorMessage.empty()) report += ": " + errorMessage;
+    if (!errorMessage.empty()) report += ": " + engine::log::outsideText(errorMessage, 200);
     return report;
 }
 
@@ -103,6 +127,7 @@ struct HttpBackendClient::Worker {
         http->set_read_timeout(io / 1000, (io % 1000) * 1000);
         http->set_write_timeout(io / 1000, (io % 1000) * 1000);
         thread = std::thread([this] { loop(); });
+        watchdog = std::thread([this] { watch(); });
     }
 
     ~Worker() {
@@ -119,6 +144,12 @@ struct HttpBackendClient::Worker {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         thread.join();
+        {
+            std::lock_guard lock(watchMutex);
+            watchQuit = true;
+        }
+        watchWake.notify_all();
+        watchdog.join();
     }
 
     void enqueue(Job job) {
@@ -143,6 +174,45 @@ struct HttpBackendClient::Worker {
             run(job);
         }
         finished.store(true);
+    }
+
+    // The whole reply (status line, headers and body) must be in by the call's deadline. The client's own
+    // timeouts are per read, so a server that trickles its status line a byte at a time would hold the call
+    // for ever; the watchdog aborts the connection of a call still running at its deadline instead.
+    void watch() {
+        std::unique_lock lock(watchMutex);
+        while (!watchQuit) {
+            if (!callDeadline) {
+                watchWake.wait(lock);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() < *callDeadline) {
+                watchWake.wait_until(lock, *callDeadline);
+                continue;
+            }
+            // A stop may come before the call's socket exists: keep stopping until the worker takes note.
+            callExpired = true;
+            lock.unlock();
+            http->stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            lock.lock();
+        }
+    }
+
+    void armDeadline(std::chrono::steady_clock::time_point deadline) {
+        {
+            std::lock_guard lock(watchMutex);
+            callDeadline = deadline;
+            callExpired = false;
+        }
+        watchWake.notify_all();
+    }
+
+    // Returns whether the watchdog had to abort the call.
+    bool disarmDeadline() {
+        std::lock_guard lock(watchMutex);
+        callDeadline.reset();
+        return callExpired;
     }
 
     void deliver(std::function<void()> work) {
@@ -187,7 +257,9 @@ struct HttpBackendClient::Worker {
             body.append(data, length);
             return true;
         };
+        armDeadline(started + settings.requestTimeout);
         const auto reply = http->send(request);
+        const bool aborted = disarmDeadline();
         const auto elapsed = std::chrono::steady_clock::now() - started;
         if (stopping) return;
         if (tooLarge) {
@@ -197,6 +269,7 @@ struct HttpBackendClient::Worker {
         }
         if (!reply) {
             const auto error = reply.error();
+            tooLate = tooLate || aborted;
             const bool timedOut = tooLate || error == httplib::Error::ConnectionTimeout ||
                                   (error == httplib::Error::Read && elapsed >= settings.requestTimeout);
             fail(job, 0, timedOut ? "Timeout" : "ConnectionError",
@@ -219,8 +292,8 @@ struct HttpBackendClient::Worker {
                 ticket.clear();
                 deliver([shared = shared] { shared->loggedIn.store(false); });
             }
-            fail(job, reply->status, error.empty() ? "HttpError" : error,
-                 stringField(envelope, "errorMessage"));
+            fail(job, reply->status, error.empty() ? "HttpError" : bounded(error, kMaxErrorCodeBytes),
+                 bounded(stringField(envelope, "errorMessage"), kMaxErrorMessageBytes));
             return;
         }
         const auto data = envelope.find("data");
@@ -264,6 +337,13 @@ struct HttpBackendClient::Worker {
     bool stopping = false;
     std::atomic<bool> finished{false};
     std::thread thread;
+
+    std::mutex watchMutex;
+    std::condition_variable watchWake;
+    std::optional<std::chrono::steady_clock::time_point> callDeadline;
+    bool callExpired = false;
+    bool watchQuit = false;
+    std::thread watchdog;
 };
 
 namespace {

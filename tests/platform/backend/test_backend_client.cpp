@@ -7,6 +7,7 @@
 #include "tests/server/support/TestServer.h"
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -24,6 +25,7 @@ using hoplark::testing::kTestNoonMillis;
 using hoplark::testing::SilentServer;
 using hoplark::testing::TestDatabase;
 using hoplark::testing::TestServer;
+using hoplark::testing::TricklingServer;
 using nlohmann::json;
 constexpr int kDay = 20454; // the UTC day of kTestNoonMillis
 const std::string kBoard = "Daily Tournament";
@@ -449,6 +451,160 @@ TEST(BackendClientFailures, AReplyTrickledByteByByteEndsAtTheRequestTimeout) {
     client.reset();
     fake.stop();
     serving.join();
+}
+
+TEST(BackendClientFailures, BoardNumbersPastTheIntRangeAreRefusedNeverWrapped) {
+    httplib::Server fake;
+    std::string nextData;
+    fake.Post(R"(/Client/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
+        const bool login = req.matches[1] == "LoginWithAndroidDeviceID";
+        res.set_content(std::string(R"({"code":200,"status":"OK","data":)") +
+                            (login ? R"({"PlayFabId":"AB","SessionTicket":"t"})" : nextData) + "}",
+                        "application/json");
+    });
+    const int port = fake.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { fake.listen_after_bind(); });
+    while (!fake.is_running())
+        std::this_thread::sleep_for(1ms);
+
+    engine::Dispatcher dispatcher;
+    GameThread game(dispatcher);
+    BackendSettings settings;
+    settings.serverAddress = "http://127.0.0.1:" + std::to_string(port);
+    auto client = std::make_optional<HttpBackendClient>(settings, dispatcher);
+    ASSERT_TRUE(game.await<LoginResult>([&](auto ok, auto fail) {
+                        client->LoginWithAndroidDeviceID({"desktop-device-0011", true, ""}, ok, fail);
+                    })
+                    .result);
+    auto board = [](const std::string& score, const std::string& position, const std::string& version) {
+        return R"({"Leaderboard":[{"PlayFabId":"AB","StatValue":)" + score + R"(,"Position":)" + position +
+               R"(}],"Version":)" + version + "}";
+    };
+    struct Case {
+        const char* what;
+        std::string data;
+        std::optional<int> score; // none: refused
+    };
+    const Case cases[] = {
+        {"the largest int", board("2147483647", "0", "7"), 2147483647},
+        {"a score of 2^31", board("2147483648", "0", "7"), std::nullopt},
+        {"a score of 2^32 + 5 (5 once wrapped)", board("4294967301", "0", "7"), std::nullopt},
+        {"a score below the smallest int", board("-2147483649", "0", "7"), std::nullopt},
+        {"a position of 2^32", board("10", "4294967296", "7"), std::nullopt},
+        {"a version of 2^31", board("10", "0", "2147483648"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nextData = c.data;
+        const auto outcome = game.await<GetLeaderboardResult>([&](auto ok, auto fail) {
+            client->GetLeaderboard({kBoard, 10, std::nullopt}, ok, fail);
+        });
+        if (c.score) {
+            ASSERT_TRUE(outcome.result);
+            ASSERT_EQ(outcome.result->Leaderboard.size(), 1u);
+            EXPECT_EQ(outcome.result->Leaderboard[0].StatValue, *c.score);
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->error, "InvalidReply");
+        }
+    }
+    client.reset();
+    fake.stop();
+    serving.join();
+}
+
+TEST(BackendClientFailures, AStatusLineOrHeadersTrickledByteByByteEndAtTheRequestTimeout) {
+    const std::string body = R"({"code":200,"status":"OK","data":{"PlayFabId":"AB","SessionTicket":"t"}})";
+    const std::string statusLine = "HTTP/1.1 200 OK\r\n";
+    const std::string headers =
+        "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string fast;
+        std::string trickled;
+    };
+    const Case cases[] = {
+        {"the status line", "", statusLine + headers + body},
+        {"the headers", statusLine, headers + body},
+    };
+    engine::Dispatcher dispatcher;
+    GameThread game(dispatcher);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TricklingServer server(c.fast, c.trickled, 40ms);
+        BackendSettings settings;
+        settings.serverAddress = "http://127.0.0.1:" + std::to_string(server.port());
+        settings.requestTimeout = 300ms; // each byte comes well within it, the whole reply does not
+        HttpBackendClient client(settings, dispatcher);
+        const auto started = std::chrono::steady_clock::now();
+        const auto outcome = game.await<LoginResult>([&](auto ok, auto fail) {
+            client.LoginWithAndroidDeviceID({"desktop-device-0009", true, ""}, ok, fail);
+        });
+        ASSERT_TRUE(outcome.error) << "a reply that takes " << c.trickled.size() * 40 << " ms was taken";
+        EXPECT_EQ(outcome.error->error, "Timeout");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+        EXPECT_FALSE(client.IsClientLoggedIn());
+    }
+}
+
+TEST(BackendClientFailures, AServersErrorTextReachesTheLogEscapedAndCut) {
+    const std::string forged = "busy\n12:00:00.000 info [PLAYFAB] Login success!\x1b[2J";
+    const json envelope = {{"code", 400},
+                           {"error", "Bad\r\nCode" + std::string(10000, 'E')},
+                           {"errorMessage", forged + std::string(200000, 'x')}};
+    httplib::Server fake;
+    fake.Post(R"(/Client/.*)", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 400;
+        res.set_content(envelope.dump(), "application/json");
+    });
+    const int port = fake.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { fake.listen_after_bind(); });
+    while (!fake.is_running())
+        std::this_thread::sleep_for(1ms);
+
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    engine::log::setLevel(engine::log::Level::Debug);
+    engine::log::setConsoleEnabled(false);
+    std::optional<BackendError> error;
+    {
+        engine::log::Capture capture([&](engine::log::Level, std::string_view, std::string_view message) {
+            std::lock_guard lock(linesMutex);
+            lines.emplace_back(message);
+        });
+        engine::Dispatcher dispatcher;
+        GameThread game(dispatcher);
+        BackendSettings settings;
+        settings.serverAddress = "http://127.0.0.1:" + std::to_string(port);
+        HttpBackendClient client(settings, dispatcher);
+        error = game.await<LoginResult>([&](auto ok, auto fail) {
+                        client.LoginWithAndroidDeviceID({"desktop-device-0010", true, ""}, ok, fail);
+                    })
+                    .error;
+    }
+    engine::log::setLevel(engine::log::Level::Info);
+    engine::log::setConsoleEnabled(true);
+    fake.stop();
+    serving.join();
+
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->httpStatus, 400);
+    EXPECT_LE(error->error.size(), 64u) << "the code is kept to a sane length";
+    EXPECT_LE(error->errorMessage.size(), 512u) << "and so is the message";
+    EXPECT_EQ(error->errorMessage.rfind(forged, 0), 0u) << "the message itself is kept as sent";
+
+    std::vector<std::string> written = lines;
+    written.push_back(error->GenerateErrorReport());
+    bool sawMessage = false;
+    for (const auto& line : written) {
+        SCOPED_TRACE(line.substr(0, 120));
+        EXPECT_LT(line.size(), 600u);
+        for (const char ch : line)
+            ASSERT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << "a control character";
+        sawMessage = sawMessage || line.find("busy\\n12:00:00.000 info [PLAYFAB] Login success!\\x1b[2J") !=
+                                       std::string::npos;
+    }
+    EXPECT_TRUE(sawMessage) << "the message is logged, escaped";
 }
 
 } // namespace
