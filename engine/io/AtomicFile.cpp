@@ -9,27 +9,41 @@
 #include <ctime>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 namespace engine::io {
 
-ReadResult readFile(const std::filesystem::path& path) {
+ReadResult readFile(const std::filesystem::path& path, std::size_t maxBytes) {
     ReadResult r;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return r;
     r.exists = true;
+    auto refuse = [&](const std::string& size) {
+        r.tooLarge = true;
+        r.error = "the file is larger than " + std::to_string(maxBytes) + " bytes" + size;
+        return r;
+    };
+    // Told by its size first when it has one; a file whose size says nothing (a pipe, a growing file) is
+    // still read no further than one byte past the limit.
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > maxBytes) return refuse(" (" + std::to_string(size) + " bytes)");
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         r.error = std::string("cannot open: ") + std::strerror(errno);
         return r;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    std::string contents;
+    char buffer[16384];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (contents.size() + got > maxBytes) return refuse("");
+        contents.append(buffer, got);
+    }
     if (in.bad()) {
         r.error = "read error";
         return r;
     }
-    r.contents = ss.str();
+    r.contents = std::move(contents);
     r.ok = true;
     return r;
 }

@@ -12,11 +12,14 @@ namespace engine::io {
 struct ReadResult {
     bool exists = false;
     bool ok = false;  // exists and was read
+    bool tooLarge = false;  // exists but holds more than the caller takes; nothing of it was kept
     std::string contents;
     std::string error;  // why it could not be read
 };
 
-ReadResult readFile(const std::filesystem::path& path);
+// Reads a whole file of at most `maxBytes` bytes. A larger one is not read into memory: it comes back as
+// not ok, `tooLarge`, with an error that says so (a file that grows while it is read counts too).
+ReadResult readFile(const std::filesystem::path& path, std::size_t maxBytes);
 // Returns an empty string on success, else a description of what failed (the target is left untouched).
 std::string writeFileAtomic(const std::filesystem::path& path, const std::string& contents);
 // Renames a damaged file to "<name>.corrupt-<UTC stamp>" beside it and returns the new path (empty on failure).

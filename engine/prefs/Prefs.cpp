@@ -12,10 +12,12 @@ namespace engine {
 
 namespace {
 constexpr const char* kTag = "Prefs";
+// Preferences are a few hundred small values; a file far larger is damaged and is moved aside unread.
+constexpr std::size_t kMaxPrefsFileBytes = 1 << 20;
 }
 
 std::optional<std::string> FilePrefsStorage::load() {
-    io::ReadResult r = io::readFile(path_);
+    io::ReadResult r = io::readFile(path_, kMaxPrefsFileBytes);
     if (!r.exists) return std::nullopt;
     if (!r.ok) throw std::runtime_error(r.error);
     return r.contents;

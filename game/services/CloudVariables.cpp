@@ -21,6 +21,7 @@ std::vector<CloudVariableBase*>& registry() {
 }
 constexpr const char* kTag = "CloudSave";
 constexpr int kFormat = 2;
+constexpr std::size_t kMaxRecordsFileBytes = 1 << 20;
 
 template <typename T>
 bool isUnset(const T& v) {
@@ -212,7 +213,8 @@ void CloudVariables::attach(const std::filesystem::path& file) {
     file_ = file;
     binding_ = Binding::File;
     removeLeftoverTemporaries(file);
-    engine::io::ReadResult r = engine::io::readFile(file);
+    // The records are some dozens of values; a file far larger is damaged and is moved aside unread.
+    engine::io::ReadResult r = engine::io::readFile(file, kMaxRecordsFileBytes);
     if (!r.exists) return;
     std::string problem;
     if (!r.ok) {

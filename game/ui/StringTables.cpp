@@ -1,17 +1,20 @@
 #include "game/ui/StringTables.h"
 
-#include <fstream>
-#include <sstream>
+#include "engine/io/AtomicFile.h"
+#include "engine/log/Log.h"
+
 #include <system_error>
 
 std::optional<std::string> DirectoryStringTables::read(const std::string& culture) {
     // Culture codes come from our own table of them, but a code with a path in it must not read elsewhere.
     if (culture.empty() || culture.find_first_of("/\\.") != std::string::npos) return std::nullopt;
-    std::ifstream in(folder_ / (culture + ".json"), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    // Tables are some kilobytes of text; a far larger file is not a table and is not read into memory.
+    constexpr std::size_t kMaxTableBytes = 1 << 20;
+    const engine::io::ReadResult r = engine::io::readFile(folder_ / (culture + ".json"), kMaxTableBytes);
+    if (r.tooLarge)
+        engine::log::warn("Localization", "the {} string table is unreadable: {}", culture, r.error);
+    if (!r.ok) return std::nullopt;
+    return r.contents;
 }
 
 std::optional<std::string> MemoryStringTables::read(const std::string& culture) {

@@ -21,8 +21,13 @@ std::int64_t nowMs() {
 
 AnalyticsJournal::AnalyticsJournal(const std::filesystem::path& dataDir, std::int64_t rotateBytes)
     : file_(dataDir / "analytics.jsonl", rotateBytes), sentPath_(dataDir / "analytics.sent") {
-    const engine::io::ReadResult sent = engine::io::readFile(sentPath_);
-    if (sent.ok) {
+    // One decimal number; a larger file is damaged like one that does not hold a number.
+    const engine::io::ReadResult sent = engine::io::readFile(sentPath_, 64);
+    if (sent.tooLarge) {
+        engine::log::warn(kTag, "analytics.sent is damaged ({}); events still in the journal are sent again "
+                                "(the server keeps each once)",
+                          sent.error);
+    } else if (sent.ok) {
         try {
             acked_ = std::stoll(sent.contents);
         } catch (const std::exception&) {

@@ -40,15 +40,9 @@ std::string freshId() {
 
 std::string loadOrCreateDeviceId(const std::filesystem::path& file, std::string* error) {
     // An id file holds one line of 33 bytes; one much larger is damaged and is not read into memory.
-    constexpr std::uintmax_t kMaxIdFileBytes = 1024;
-    std::error_code sizeError;
-    const std::uintmax_t size = std::filesystem::file_size(file, sizeError);
-    engine::io::ReadResult read;
-    if (!sizeError && size > kMaxIdFileBytes) {
-        read.exists = read.ok = true; // read as damaged below
-    } else {
-        read = engine::io::readFile(file);
-    }
+    constexpr std::size_t kMaxIdFileBytes = 1024;
+    engine::io::ReadResult read = engine::io::readFile(file, kMaxIdFileBytes);
+    if (read.tooLarge) read.ok = true; // read as damaged below
     if (read.exists && !read.ok) {
         // Kept as it is: an id that is there but unreadable now may be readable next time.
         engine::log::warn("Device", "cannot read the device id ({}); this run uses a new one", read.error);

@@ -32,7 +32,8 @@ float MeasuredDeviceRating::measure() {
 
 float MeasuredDeviceRating::averageScore() {
     if (score_ >= 0.0f) return score_;
-    engine::io::ReadResult r = engine::io::readFile(cacheFile_);
+    // One small JSON object; anything much larger is not ours and the device is measured again.
+    engine::io::ReadResult r = engine::io::readFile(cacheFile_, 4096);
     if (r.ok) {
         try {
             auto doc = nlohmann::json::parse(r.contents);

@@ -55,6 +55,8 @@ TEST(Prefs, DamagedFilesAreMovedAsideAndTheGameStartsWithDefaults) {
         {"not UTF-8", std::string("{\"strings\": {\"a\": \"\xff\xfe\"}}")},
         {"wrong types", "{\"ints\": {\"tutorial\": \"yes\"}}"},
         {"not an object", "[1, 2, 3]"},
+        {"far larger than preferences", "{\"ints\": {\"tutorial\": 1}, \"strings\": {\"pad\": \"" +
+                                           std::string(1 << 20, 'x') + "\"}}"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -84,7 +86,7 @@ TEST(AtomicFile, AWriteReplacesTheWholeFileAndLeavesNoTemporaries) {
     fs::path file = dir.path / "f";
     ASSERT_EQ(engine::io::writeFileAtomic(file, "old"), "");
     ASSERT_EQ(engine::io::writeFileAtomic(file, "new contents"), "");
-    EXPECT_EQ(engine::io::readFile(file).contents, "new contents");
+    EXPECT_EQ(engine::io::readFile(file, 100).contents, "new contents");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
     EXPECT_NE(engine::io::writeFileAtomic(dir.path / "missing-dir-is-made" / "x", "y"), "x");
 }

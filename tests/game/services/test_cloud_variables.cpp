@@ -199,6 +199,8 @@ TEST_F(CloudVariablesTest, ADamagedFileIsKeptAsideAndNeverOverwritten) {
     notUtf8.replace(notUtf8.find("Zoë"), 4, "Zo\xff\xfe");
     std::string outOfRange = whole;
     outOfRange.replace(outOfRange.find("812"), 3, "4294967296");
+    std::string tooLarge = whole;
+    tooLarge.insert(tooLarge.rfind('}'), ", \"padding\": \"" + std::string(1 << 20, 'x') + "\"");
 
     const struct {
         const char* name;
@@ -211,6 +213,7 @@ TEST_F(CloudVariablesTest, ADamagedFileIsKeptAsideAndNeverOverwritten) {
         {"wrong type", wrongType, "\"HighestNormalModeScore\" has a wrong type"},
         {"out of range", outOfRange, "\"HighestNormalModeScore\" has a wrong type"},
         {"not an object", "[812]", "not a JSON object"},
+        {"far larger than records", tooLarge, "larger than 1048576 bytes"},
         {"bad stamp", R"({"variables": {}, "stamps": {"HighestPhase": -4}})", "the stamp of \"HighestPhase\""},
     };
     for (const auto& c : cases) {
