@@ -111,6 +111,9 @@ struct TournamentServer::Impl {
         if (config.databaseUrl.empty()) throw std::invalid_argument("no database configured");
         if (config.titleId.empty()) throw std::invalid_argument("the title id must not be empty");
         if (config.maxScore < 1) throw std::invalid_argument("the maximum score must be at least 1");
+        // The game keeps its scores as 32-bit ints: a score it cannot hold must never reach a board.
+        if (config.maxScore > 2147483647)
+            throw std::invalid_argument("the maximum score must be at most 2147483647, the game's largest score");
         if (config.sessionHours < 1) throw std::invalid_argument("sessions must last at least one hour");
         if (config.secret.empty()) throw std::invalid_argument("no server secret configured");
         if (config.threads <= 0) config.threads = defaultThreadCount();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Engine.h"
 #include "engine/ui/UiSystem.h"
@@ -15,6 +16,8 @@ using namespace GameEventType;
 
 namespace {
 constexpr const char* kScene = "MyScene";
+// 2^31, the first float past the largest int.
+constexpr float kMaxScoreAsFloat = 2147483648.0f;
 }
 
 void Player::resetStatics() {
@@ -178,7 +181,9 @@ void Player::orbitStep(float dt) {
     if (GameManager::playingDaily) {
         playerAngleTotal += actualPlayerVel;
         dailyScore += actualPlayerVel * 0.1388889f;
-        score = static_cast<int>(dailyScore);
+        // Past the largest int the score stays there: a float beyond it has no int value (the cast would
+        // come out negative), and the records, the boards and the server keep scores as ints.
+        score = dailyScore >= kMaxScoreAsFloat ? std::numeric_limits<int>::max() : static_cast<int>(dailyScore);
         if (score > playerHighScoreDailyTournament && !beatHighScoreDaily) {
             beatHighScoreDaily = true;
             triggerEvent(NewHighScoreReachedEvent{});
@@ -223,7 +228,9 @@ void Player::updateFarthestDistance(float d) {
 void Player::increaseScore(int points) {
     ++numObstaclesDestroyed;
     if (GameManager::playingDaily) return;
-    score += points;
+    // Saturates instead of wrapping to a negative score.
+    score = points > 0 && score > std::numeric_limits<int>::max() - points ? std::numeric_limits<int>::max()
+                                                                           : score + points;
     if (score > playerHighScore && !beatPreviousHighScore) {
         beatPreviousHighScore = true;
         triggerEvent(NewHighScoreReachedEvent{});

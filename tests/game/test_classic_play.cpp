@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "game/core/GameManager.h"
 #include "game/core/JumpPickup.h"
@@ -273,6 +274,19 @@ TEST_F(ClassicPlay, AnExtraLifeResumesTheRunLargeAndProtected) {
     EXPECT_TRUE(p.isDead());
     EXPECT_LE(p.extraLifeInvincibilityTime, 0.0f);
     EXPECT_FLOAT_EQ(p.jumpModifier, heightAtSecondDeath);
+}
+
+TEST_F(ClassicPlay, AScorePastTheLargestIntStaysThereInTheRecordsAndTheBoards) {
+    Player& p = player();
+    p.score = std::numeric_limits<int>::max() - 10;
+    p.increaseScore(25);
+    EXPECT_EQ(p.getScore(), std::numeric_limits<int>::max()) << "never wrapped to a negative score";
+    p.increaseScore(25);
+    EXPECT_EQ(p.getScore(), std::numeric_limits<int>::max());
+    p.setPlayerDead(true);
+    for (int i = 0; i < 240; ++i) step(1.0f / 60);
+    EXPECT_EQ(CloudVariables::HighestNormalModeScore.get(), std::numeric_limits<int>::max());
+    EXPECT_EQ(reports->count("reportScore(2147483647)"), 1);
 }
 
 }  // namespace

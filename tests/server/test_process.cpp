@@ -146,6 +146,7 @@ TEST_F(ProcessTest, CommandLineExplainsItselfAndRefusesNonsense) {
         {{"--no-such-option"}, 2, {"no-such-option"}},
         {{"--listen", "nonsense", "--data-dir", data}, 2, {"--listen"}},
         {{"--max-score", "0", "--data-dir", data}, 2, {"max-score"}},
+        {{"--max-score", "2147483648", "--data-dir", data}, 2, {"max-score"}},
         {{"--gdpr-range", "10.0.0.0/8", "--data-dir", data}, 2, {"--gdpr-range"}},
         {{"--db", "mysql://somewhere/db", "--data-dir", data}, 1, {"unsupported database URL"}},
         {{"--db", "sqlite:/proc/no-such-dir/x.db", "--data-dir", data}, 1, {"/proc/no-such-dir/x.db"}},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "game/core/GameManager.h"
 #include "game/daily/DailyChallengeLevel.h"
@@ -196,6 +197,20 @@ TEST_F(DailyRun, AFinishedRunReportsTheSeedItPlayed) {
     Reports::reset();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "ReportScoreForDaily(" + std::to_string(player().getScore()) + ",520271)"),
               calls.end());
+}
+
+TEST_F(DailyRun, AScorePastTheLargestIntStaysThereInTheRecordsAndTheReport) {
+    RecordingReports& reports = RecordingReports::installShared();
+    bootDaily(520271);
+    player().dailyScore = 3.0e9f; // a run that went round some 20 million times
+    step(1.0f / 60, true);
+    EXPECT_EQ(player().getScore(), std::numeric_limits<int>::max()) << "never wrapped to a negative score";
+    player().setPlayerDead(true);
+    for (int i = 0; i < 240; ++i) step(1.0f / 60);
+    const auto calls = reports.calls;
+    Reports::reset();
+    EXPECT_EQ(CloudVariables::HighestDailyModeScore.get(), std::numeric_limits<int>::max());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "ReportScoreForDaily(2147483647,520271)"), calls.end());
 }
 
 TEST(PlayerDiedCallbacks, DetachedCallbacksAreNotCalledEvenFromInsideTheList) {
