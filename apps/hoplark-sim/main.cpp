@@ -154,7 +154,12 @@ int main(int argc, char** argv) {
     app.add_option("--mode", mode, "Game mode: classic, or daily (the day's seeded level)")
         ->check(CLI::IsMember({"classic", "daily"}));
     app.add_option("--seconds", seconds, "Simulated seconds to run at most")->check(CLI::PositiveNumber);
-    app.add_option("--dt", dt, "Frame step in seconds")->check(CLI::Range(1e-4, 0.25));
+    app.add_option("--dt", dt,
+                   "Display frame time in seconds, as a window showing the run would have (default 1/60). The game "
+                   "itself advances in fixed ticks of 1/60 s whatever it is: each display frame runs the ticks "
+                   "that fall due in it, so the same input gives the same run, bit for bit, at every --dt; "
+                   "scripted input is read at each tick's time")
+        ->check(CLI::Range(1e-4, 0.25));
     app.add_option("--input", inputChoice,
                    "Finger input: none, hold, bot (plays like a person), tap:PERIOD (seconds), or a JSON file listing the times the finger "
                    "goes down and up ([down, up, down, up, ...] or [[down, up], ...])");
@@ -164,6 +169,9 @@ int main(int argc, char** argv) {
                    "today's date seed, UTC)")
         ->check(CLI::Range(-2147483648LL, 4294967295LL));
     app.add_flag("--json", json, "Print one JSON object with the results");
+    bool timing = false;
+    app.add_flag("--timing", timing,
+                 "Add the run's real time (wallSeconds) and how many times faster than real time it ran (speedup)");
     app.add_flag("-v,--verbose", verbose, "Show the game's log lines");
 
     DailyLayoutOptions layout;
@@ -250,34 +258,44 @@ int main(int argc, char** argv) {
     engine::InputSnapshot snapshot;
     snapshot.screenSize = {540.0f, 960.0f};
     auto wallStart = std::chrono::steady_clock::now();
-    long long frames = 0;
-    double simTime = 0.0;
-    // The nearest whole number of frames (at least one): 1 s at a step of 1/30 s written with a few digits
-    // is 30 frames, not 31.
-    const long long maxFrames = std::max(1LL, std::llround(seconds / dt));
+    // The run is a whole number of ticks (at least one): 1.5 s is 90 ticks at any display rate.
+    const double tick = 1.0 / 60.0;
+    const long long maxTicks = std::max(1LL, std::llround(seconds * 60.0));
+    long long ticks = 0;
+    long long displayFrames = 0;
     Player* player = nullptr;
     BotPlayer bot;
     ColliderWatch* watch = nullptr;
     int peakDaily = 0;
-    while (frames < maxFrames && !runOver) {
+    const auto runTick = [&] {
         if (watch == nullptr)
             if (engine::GameObject* p = engine.find("Player")) watch = &p->addComponent<ColliderWatch>();
         snapshot.touches.clear();
-        bool touching = script->kind == InputScript::Kind::Bot ? bot.decide(engine) : script->touching(simTime);
+        const double at = static_cast<double>(ticks) * tick;
+        bool touching = script->kind == InputScript::Kind::Bot ? bot.decide(engine) : script->touching(at);
         if (touching) snapshot.touches.push_back({0, {270.0f, 480.0f}});
-        engine.step(static_cast<float>(dt), snapshot);
+        engine.step(static_cast<float>(tick), snapshot);
         if (daily && PoolManager::obstaclePool) peakDaily = std::max(peakDaily, PoolManager::obstaclePool->activeCount());
-        ++frames;
-        simTime += dt;
+        ++ticks;
+    };
+    while (ticks < maxTicks && !runOver) {
+        // The ticks due by the end of this display frame (a hair of slack for a --dt written with few digits).
+        ++displayFrames;
+        const long long due = std::min(
+            maxTicks, static_cast<long long>(std::floor(static_cast<double>(displayFrames) * dt * 60.0 + 1e-6)));
+        while (ticks < due && !runOver) runTick();
     }
+    const double simTime = static_cast<double>(ticks) * tick;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (engine::GameObject* o = engine.find("Player")) player = o->getComponent<Player>();
 
     nlohmann::json out;
-    out["frames"] = frames;
+    out["frames"] = ticks;
     out["simSeconds"] = simTime;
-    out["wallSeconds"] = wall;
-    out["speedup"] = wall > 0 ? simTime / wall : 0.0;
+    if (timing) {
+        out["wallSeconds"] = wall;
+        out["speedup"] = wall > 0 ? simTime / wall : 0.0;
+    }
     if (player != nullptr) {
         out["player"] = {{"angle", player->playerAngle}, {"height", player->jumpModifier}, {"alive", !player->isDead()}};
         out["loops"] = player->loopsCompleted;

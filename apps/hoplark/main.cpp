@@ -18,6 +18,7 @@
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
+#include "engine/render/FrameBlend.h"
 #include "engine/ui/TextMeasurer.h"
 #include "game/scene/MyScene.h"
 #include "game/tools/AutoplayDemo.h"
@@ -68,7 +69,16 @@ std::filesystem::path programFolder(const char* argv0) {
 class FrameStats {
 public:
     void add(double seconds, double since) {
-        if (since >= 1.0) times_.push_back(seconds * 1000.0);
+        counting_ = since >= 1.0;
+        if (counting_) times_.push_back(seconds * 1000.0);
+    }
+    // The frame's own work (ticks, drawing, presenting; not the wait for the next frame).
+    void addWork(double seconds, int ticks) {
+        if (!counting_) return;
+        const double ms = seconds * 1000.0;
+        workMaxMs_ = std::max(workMaxMs_, ms);
+        workOver16_ += ms > 1000.0 / 60.0;
+        maxTicks_ = std::max(maxTicks_, ticks);
     }
     void print(std::FILE* out) {
         if (times_.empty()) {
@@ -83,13 +93,19 @@ public:
         const auto over33 = std::count_if(times_.begin(), times_.end(), [](double t) { return t > 33.0; });
         std::fprintf(out,
                      "{\"frames\": %zu, \"meanMs\": %.2f, \"medianMs\": %.2f, \"p99Ms\": %.2f, \"maxMs\": %.2f, "
-                     "\"over33Ms\": %lld, \"fps\": %.1f}\n",
+                     "\"over33Ms\": %lld, \"fps\": %.1f, \"workMaxMs\": %.2f, \"workOver16_7Ms\": %lld, "
+                     "\"maxTicksPerFrame\": %d}\n",
                      times_.size(), sum / static_cast<double>(times_.size()), at(0.5), at(0.99), sorted.back(),
-                     static_cast<long long>(over33), 1000.0 * static_cast<double>(times_.size()) / sum);
+                     static_cast<long long>(over33), 1000.0 * static_cast<double>(times_.size()) / sum, workMaxMs_,
+                     workOver16_, maxTicks_);
     }
 
 private:
     std::vector<double> times_;
+    bool counting_ = false;
+    double workMaxMs_ = 0.0;
+    long long workOver16_ = 0;
+    int maxTicks_ = 0;
 };
 
 // Starts this program afresh with the same arguments less one flag (leaving the demo for the player's game).
@@ -121,6 +137,7 @@ int main(int argc, char** argv) {
     bool verbose = false;
     bool autoplay = false;
     bool frameStats = false;
+    int frameCap = 60;
     std::string motionBlur = "auto";
     std::string lang;
     std::string storePage = SharingServices::DEFAULT_STORE_PAGE;
@@ -149,6 +166,10 @@ int main(int argc, char** argv) {
     app.add_option("--quit-after", quitAfter, "Quit after this many seconds of play")->check(CLI::PositiveNumber);
     app.add_flag("--software", software, "Use the software renderer");
     app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
+    app.add_option("--fps", frameCap,
+                   "Frames drawn per second at most when not waiting for the display's refresh (default 60); "
+                   "the game itself always advances in ticks of 1/60 s")
+        ->check(CLI::Range(10, 1000));
     app.add_flag("--window", window, "With --screenshot: render in a real window instead of off screen");
     app.add_flag("-v,--verbose", verbose, "More log lines");
     app.add_flag("--autoplay", autoplay,
@@ -159,7 +180,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"auto", "on", "off"}));
     app.add_flag("--frame-stats", frameStats,
                  "On quitting, print the real frame times after the first second as JSON (mean, median, 99th "
-                 "percentile, longest, frames over 33 ms)");
+                 "percentile, longest, frames over 33 ms) and the longest work of one frame (ticks, drawing, presenting)");
     app.add_option("--lang", lang,
                    "Play in this language instead of the system's: en-US, fr, de, it, ja, ko, pt-BR, ru-RU, es, "
                    "zh-CHS, zh-CHT (or any locale name such as pt_PT; unsupported ones play in English)");
@@ -336,65 +357,100 @@ int main(int argc, char** argv) {
         bootGame(engine, options);
     }
 
-    // Without the display's refresh to wait for, the loop waits for the game's own frame rate.
+    // Without the display's refresh to wait for, the loop waits for the frame cap.
     bool pace = !capture && !win->vsyncActive();
-    if (pace) engine::log::info("Hoplark", "no vsync: frames are paced at {} per second", engine.targetFrameRate);
+    if (pace) engine::log::info("Hoplark", "no vsync: frames are paced at {} per second", frameCap);
 
-    engine::RenderFrame frame;
+    // The game advances in ticks of 1/60 s of real time whatever the display does; each display frame draws
+    // the scene between the frames built after the last two ticks, so motion is as smooth at 30 Hz as at
+    // 144 Hz while every tick sees the same time step (a run plays the same on any display).
+    engine::RenderFrame frame, previousTick, lastTick;
+    engine::FrameBlender blender;
     engine::InputSnapshot snapshot;
     FrameStats stats;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     const auto begin = last;
     auto deadline = last;
-    const double fixedDt = 1.0 / 60.0;
+    const double tick = 1.0 / 60.0;
+    // Longest stretch of real time one display frame makes up for (a stall counts as this long), and the most
+    // ticks it runs: a machine too slow for the ticks falls behind instead of spiralling.
+    const double maxCatchUp = 0.25;
+    const int maxTicksPerFrame = 15;
+    double owed = tick;  // real time not ticked yet: the first frame runs one tick
     double played = 0.0;
     bool leaveDemo = false;
+    bool quitting = false;
     int exitCode = 0;
-    while (true) {
+    const auto runTick = [&]() -> bool {
         win->input().setTextInput(engine.textInputWanted());
-        if (!win->pollInput(snapshot)) break;
-        double dt;
-        if (capture) {
-            dt = fixedDt;  // screenshot runs are reproducible: game time advances by whole frames
-        } else {
-            auto now = Clock::now();
-            dt = std::chrono::duration<double>(now - last).count();
-            last = now;
-            if (frameStats) stats.add(dt, std::chrono::duration<double>(now - begin).count());
-            if (!pace) {
-                win->noteFrameTime(dt);
-                if (!win->vsyncActive()) {
-                    pace = true;
-                    engine::log::info("Hoplark", "frames are paced at {} per second", engine.targetFrameRate);
-                }
-            }
-        }
+        if (!win->pollInput(snapshot)) return false;
         if (demo && !demo->drive(engine, snapshot)) {
             leaveDemo = true;
-            break;
+            return false;
         }
-        engine.step(static_cast<float>(dt), snapshot);
-        played += dt;
-        bool lastFrame = engine.quitRequested() || (quitAfter > 0.0 && played >= quitAfter);
-        if (!capture || lastFrame || (engine.time().frameCount % 6) == 0) {
-            engine::buildRenderFrame(engine, frame);
-            win->draw(frame, engine.sprites());
-            screenCapture.frameDrawn(*win);
-            win->present();
-            // Paced after the present, which is where a renderer may do its drawing work.
-            if (pace) {
-                const auto period = std::chrono::duration_cast<Clock::duration>(
-                    std::chrono::duration<double>(1.0 / std::max(1, engine.targetFrameRate)));
-                deadline += period;
-                const auto now = Clock::now();
-                if (deadline < now - period) deadline = now;  // fell behind: start afresh, do not rush to catch up
-                std::this_thread::sleep_until(deadline);
+        engine.step(static_cast<float>(tick), snapshot);
+        played += tick;
+        return true;
+    };
+    while (!quitting) {
+        if (capture) {
+            // Screenshot runs are reproducible: one tick per loop, every sixth drawn.
+            if (!runTick()) break;
+            bool lastFrame = engine.quitRequested() || (quitAfter > 0.0 && played >= quitAfter);
+            if (lastFrame || (engine.time().frameCount % 6) == 0) {
+                engine::buildRenderFrame(engine, frame);
+                win->draw(frame, engine.sprites());
+                screenCapture.frameDrawn(*win);
+                win->present();
+            }
+            if (lastFrame) break;
+            continue;
+        }
+        const auto frameStart = Clock::now();
+        const double dt = std::chrono::duration<double>(frameStart - last).count();
+        last = frameStart;
+        if (frameStats) stats.add(dt, std::chrono::duration<double>(frameStart - begin).count());
+        if (!pace) {
+            win->noteFrameTime(dt);
+            if (!win->vsyncActive()) {
+                pace = true;
+                engine::log::info("Hoplark", "frames are paced at {} per second", frameCap);
             }
         }
-        if (lastFrame) break;
-        if (!capture && quitAfter > 0.0 && std::chrono::duration<double>(Clock::now() - begin).count() >= quitAfter)
-            break;
+        owed += std::min(dt, maxCatchUp);
+        int ticks = 0;
+        while (owed >= tick && ticks < maxTicksPerFrame) {
+            if (!runTick()) {
+                quitting = true;
+                break;
+            }
+            owed -= tick;
+            ++ticks;
+            std::swap(previousTick, lastTick);
+            engine::buildRenderFrame(engine, lastTick);
+            if (engine.quitRequested() || (quitAfter > 0.0 && played >= quitAfter)) {
+                quitting = true;
+                break;
+            }
+        }
+        if (quitting && leaveDemo) break;
+        if (ticks == maxTicksPerFrame) owed = std::min(owed, tick);
+        if (ticks == 0 && !win->pumpEvents()) break;
+        blender.blend(previousTick, lastTick, static_cast<float>(owed / tick), frame);
+        win->draw(frame, engine.sprites());
+        screenCapture.frameDrawn(*win);
+        win->present();
+        if (frameStats) stats.addWork(std::chrono::duration<double>(Clock::now() - frameStart).count(), ticks);
+        // Paced after the present, which is where a renderer may do its drawing work.
+        if (pace) {
+            const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frameCap));
+            deadline += period;
+            const auto now = Clock::now();
+            if (deadline < now - period) deadline = now;  // fell behind: start afresh, do not rush to catch up
+            std::this_thread::sleep_until(deadline);
+        }
+        if (quitAfter > 0.0 && std::chrono::duration<double>(Clock::now() - begin).count() >= quitAfter) break;
     }
     if (capture) {
         engine::buildRenderFrame(engine, frame);

@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -368,6 +369,7 @@ void PhysicsBridge::sync() {
 void PhysicsBridge::step(float dt) {
     sync();
     world_.step(dt);
+    ++steps_;
     // Write back what the world moved; everything else is where its transform says.
     // Bodies of inactive objects do not move (they are not simulated), so every one here is active.
     for (const physics::World::Moved& m : world_.movedBodies()) {
@@ -376,6 +378,9 @@ void PhysicsBridge::step(float dt) {
         if (e.object == nullptr || e.type == physics::BodyType::Static || !(e.body == m.body)) continue;
         if (m.position == e.lastPosition && m.angle == e.lastAngle) continue;
         Transform& t = e.object->transform();
+        e.fromPosition = e.lastPosition;
+        e.fromAngle = e.lastAngle;
+        e.movedAtStep = steps_;
         t.setPosition({m.position.x, m.position.y, t.position().z});
         t.setRotation(m.angle);
         e.lastPosition = xy(t.position());
@@ -436,6 +441,30 @@ std::vector<Collider*> PhysicsBridge::overlapPoint(Vec2 point, std::uint32_t mas
     for (physics::ColliderId id : world_.overlapPoint(point, physics::QueryFilter{mask}))
         if (Collider* c = colliderFor(world_.userData(id))) out.push_back(c);
     return out;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void PhysicsBridge::interpolationChanges(float fraction, std::vector<std::pair<const GameObject*, Affine2>>& out) const {
+    if (steps_ == 0) return;
+    for (const std::size_t index : awakeBodies_) {
+        const BodyEntry& e = bodies_[index];
+        if (e.object == nullptr || e.movedAtStep != steps_ || !e.object->activeInHierarchy()) continue;
+        const Transform& t = e.object->transform();
+        const Vec2 p = xy(t.position());
+        const float a = t.rotation();
+        if (!(p == e.lastPosition) || a != e.lastAngle) continue;  // game code placed it since: drawn as placed
+        const float turn = std::remainder(e.lastAngle - e.fromAngle, 360.0f);
+        const Vec2 drawnAt = e.fromPosition + (e.lastPosition - e.fromPosition) * fraction;
+        const float drawnAngle = e.lastAngle - turn * (1.0f - fraction);
+        // change = pose(drawnAt, drawnAngle) * pose(p, a)^-1: a turn by the angle difference about p, then
+        // the shift from p to drawnAt.
+        const Affine2 about = Affine2::trs({}, drawnAngle - a, {1.0f, 1.0f});
+        const Vec2 turned = about.applyVector(p);
+        out.emplace_back(e.object, Affine2{about.a, about.b, about.c, about.d, drawnAt.x - turned.x, drawnAt.y - turned.y});
+    }
 }
 
 }  // namespace engine

@@ -135,6 +135,11 @@ public:
 
     physics::BodyId bodyOf(const GameObject& object) const;
 
+    // Drawing between steps: for each body the last step moved and nothing has moved since, the rigid
+    // change that takes its pose now to the pose `fraction` (0..1) of the way from where the step began,
+    // so that bodies can be drawn gliding between steps. Appended to `out` as (object, change).
+    void interpolationChanges(float fraction, std::vector<std::pair<const GameObject*, Affine2>>& out) const;
+
 private:
     friend class Collider;
     friend class Rigidbody2D;
@@ -151,6 +156,9 @@ private:
         Vec2 lastPosition{};
         float lastAngle = 0.0f;
         Vec2 lastScale{1.0f, 1.0f};
+        Vec2 fromPosition{};  // the pose the last step that moved it began from
+        float fromAngle = 0.0f;
+        std::uint64_t movedAtStep = 0;
         bool listed = false;  // in awakeBodies_ (kept when the entry is freed and reused)
     };
 
@@ -172,6 +180,7 @@ private:
 
     Engine& engine_;
     physics::World world_;
+    std::uint64_t steps_ = 0;
     std::vector<Slot> slots_;
     std::vector<int> freeSlots_;
     // Slots whose collider is on, or is on in the world, in slot order: most pooled colliders are off and

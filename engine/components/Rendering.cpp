@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/components/Physics2D.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/UiSystem.h"
 
@@ -206,14 +207,48 @@ Vec2 Camera::screenToWorld(Vec2 pixel, Vec2 screenSize) const {
 
 // Frame -------------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Bodies moved by the last physics step are drawn where they were between that step's poses, and so is
+// everything below them. The list holds a handful of moving bodies, sorted for lookup.
+class BodyDrawChanges {
+public:
+    void gather(Engine& engine) {
+        changes_.clear();
+        engine.physicsBridge().interpolationChanges(engine.fixedStepFraction(), changes_);
+        std::sort(changes_.begin(), changes_.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    }
+    // The change for this object: its own body's, or the nearest moving body above it; nullptr if none.
+    const Affine2* forObject(const GameObject& o) const {
+        if (changes_.empty()) return nullptr;
+        for (const Transform* t = &o.transform(); t != nullptr; t = t->parent()) {
+            const GameObject* g = &t->gameObject();
+            auto it = std::lower_bound(changes_.begin(), changes_.end(), g,
+                                       [](const auto& e, const GameObject* key) { return e.first < key; });
+            if (it != changes_.end() && it->first == g) return &it->second;
+        }
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<const GameObject*, Affine2>> changes_;
+};
+
+}  // namespace
+
 void buildRenderFrame(Engine& engine, RenderFrame& frame) {
     frame.clear();
     if (Camera* cam = Camera::main(engine)) {
         frame.camera = cam->view();
     }
+    static thread_local BodyDrawChanges bodies;
+    bodies.gather(engine);
     for (const auto& obj : engine.objects()) {
         if (obj->isDestroyed() || !obj->activeInHierarchy()) continue;
+        const Affine2* moved = bodies.forObject(*obj);
+        std::uint32_t slot = 0;
         for (const auto& comp : obj->components()) {
+            ++slot;
             if (!comp->enabled() || comp->isDestroyed()) continue;
             Component* c = comp.get();
             if (auto* s = dynamic_cast<SpriteRenderer*>(c)) {
@@ -222,7 +257,9 @@ void buildRenderFrame(Engine& engine, RenderFrame& frame) {
                 SpriteDraw d;
                 d.sprite = s->sprite;
                 d.transform = obj->transform().localToWorld() * Affine2::trs({}, 0.0f, sz);
+                if (moved != nullptr) d.transform = *moved * d.transform;
                 d.tint = s->color;
+                d.key = obj->drawKey(slot);
                 frame.addSprite(d, s->sortingOrder);
             } else if (auto* tr = dynamic_cast<TrailRenderer*>(c)) {
                 tr->appendTo(frame);
@@ -239,6 +276,11 @@ void buildRenderFrame(Engine& engine, RenderFrame& frame) {
                 d.color = t->color;
                 d.align = t->align;
                 d.rotation = obj->transform().rotation();
+                if (moved != nullptr) {
+                    d.position = moved->apply(d.position);
+                    d.rotation += std::atan2(moved->b, moved->a) * kRadToDeg;
+                }
+                d.key = obj->drawKey(slot);
                 d.bold = t->bold;
                 frame.addText(std::move(d), t->sortingOrder);
             }

@@ -134,6 +134,12 @@ public:
     physics::World& physics();
     PhysicsBridge& physicsBridge() { return *physicsBridge_; }
 
+    // How far game time has gone from the last physics step towards the next one (0..1): bodies are drawn
+    // that far between the poses of their last step.
+    float fixedStepFraction() const {
+        return time_.fixedDeltaTime > 0.0f ? clamp01(fixedAccumulator_ / time_.fixedDeltaTime) : 0.0f;
+    }
+
     // Game time controls (also reachable through time()).
     void setTimeScale(float s) { time_.timeScale = s < 0.0f ? 0.0f : s; }
     void setFixedDeltaTime(float s) { time_.fixedDeltaTime = s > 1e-5f ? s : 1e-5f; }

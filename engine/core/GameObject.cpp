@@ -37,6 +37,7 @@ void GameObject::refreshActivity() {
     bool now = activeSelf_ && (parent == nullptr || parent->gameObject().hierarchyActive_);
     if (now == hierarchyActive_) return;  // nothing below changes either
     hierarchyActive_ = now;
+    if (now) ++activations_;
     if (!destroyed_) {
         if (now) {
             for (std::size_t i = 0; i < components_.size(); ++i) engine_->wakeComponent(*components_[i]);

@@ -83,6 +83,12 @@ public:
     bool isDestroyed() const { return destroyed_; }
     WeakRef<GameObject> weak() { return {this, life_}; }
     bool persistent() const { return persistent_; }
+    // Names what this object draws from its component slot `slot` for as long as it stays active: a frame
+    // built after the next tick can be matched to this one (and drawn in between), while a pooled copy
+    // handed out again elsewhere gets a new key and is not drawn sliding from where it last was.
+    std::uint64_t drawKey(std::uint32_t slot) const {
+        return (serial_ << 24) | (static_cast<std::uint64_t>(activations_ & 0xffffu) << 8) | (slot & 0xffu);
+    }
 
 private:
     friend class Engine;
@@ -107,6 +113,7 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     std::uint64_t serial_ = 0;  // creation order, for stable iteration
+    std::uint32_t activations_ = 0;  // times it became active in the hierarchy
     std::vector<std::unique_ptr<Component>> components_;
     std::shared_ptr<Lifetime> life_ = std::make_shared<Lifetime>();
 };

@@ -49,6 +49,7 @@ struct SpriteDraw {
     SpriteId sprite = kNoSprite;
     Affine2 transform{};  // sprite units -> world (or screen) units
     Color tint = Color::white();
+    std::uint64_t key = 0;  // the same thing in the next tick's frame has the same key (0: unmatched)
 };
 
 // A strip along points, with a width and colour at every point (trails, lines, dotted circles).
@@ -70,6 +71,7 @@ struct TextDraw {
     float rotation = 0.0f;  // degrees
     bool bold = false;
     std::string font;  // preferred font family (empty: chosen by the text's script)
+    std::uint64_t key = 0;  // as SpriteDraw::key
 };
 
 // A flat rectangle with rounded corners (interface panels). Drawn with feathered edges like sprites.
@@ -78,6 +80,7 @@ struct PanelDraw {
     Vec2 size{1.0f, 1.0f};
     float cornerRadius = 0.0f;
     Color color = Color::white();
+    std::uint64_t key = 0;  // as SpriteDraw::key
 };
 
 // An axis-aligned clipping rectangle in pixels (origin top-left); items outside it are cut away.

@@ -270,6 +270,7 @@ void drawLabel(Label& label, const Node& n, std::int32_t order, RenderFrame& fra
     const float pxPerUnit = std::sqrt(n.toPixels.c * n.toPixels.c + n.toPixels.d * n.toPixels.d);
     const float rotation = std::atan2(n.toCanvas.b, n.toCanvas.a) * kRadToDeg;
     const std::string& font = label.font.empty() ? defaultFont() : label.font;
+    std::uint32_t runIndex = 0;
     for (const TextLine& line : layout.lines) {
         float left = label.hAlign == HAlign::Left    ? r.x
                      : label.hAlign == HAlign::Right ? r.x + r.width - line.width
@@ -288,6 +289,9 @@ void drawLabel(Label& label, const Node& n, std::int32_t order, RenderFrame& fra
             d.rotation = rotation;
             d.bold = run.bold;
             d.font = font;
+            // Runs are matched with the next tick's frame by their place in the label (the first 127).
+            d.key = runIndex < 127 ? n.object->drawKey(129 + runIndex) : 0;
+            ++runIndex;
             frame.addText(std::move(d), order, Space::Screen);
         }
         top = bottom;
@@ -308,6 +312,7 @@ void drawImage(const Image& image, const Node& n, Color tint, std::int32_t order
         d.sprite = image.sprite;
         d.transform = n.toPixels * Affine2::trs(n.local.center(), 0.0f, k);
         d.tint = c;
+        d.key = n.object->drawKey(127);
         frame.addSprite(d, order, Space::Screen);
         return;
     }
@@ -316,6 +321,7 @@ void drawImage(const Image& image, const Node& n, Color tint, std::int32_t order
     p.size = n.local.size();
     p.cornerRadius = std::max(0.0f, image.cornerRadius);
     p.color = c;
+    p.key = n.object->drawKey(128);
     frame.addPanel(p, order, Space::Screen);
 }
 

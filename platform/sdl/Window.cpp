@@ -97,7 +97,7 @@ void Window::updateScreen() {
     input_.setScreen(pixels, scale);
 }
 
-bool Window::pollInput(engine::InputSnapshot& snapshot) {
+bool Window::pumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_WINDOWEVENT && (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
@@ -105,8 +105,13 @@ bool Window::pollInput(engine::InputSnapshot& snapshot) {
             updateScreen();
         input_.handle(event);
     }
-    input_.fill(snapshot);
     return !input_.quitRequested();
+}
+
+bool Window::pollInput(engine::InputSnapshot& snapshot) {
+    const bool open = pumpEvents();
+    input_.fill(snapshot);
+    return open;
 }
 
 void Window::draw(const engine::RenderFrame& frame, const engine::SpriteCatalogue& catalogue) {

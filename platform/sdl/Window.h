@@ -42,6 +42,9 @@ public:
 
     // Handles pending events and fills the snapshot for the coming frame. False once quitting was asked for.
     bool pollInput(engine::InputSnapshot& snapshot);
+    // Handles pending events without reporting them yet (a display frame that runs no game tick): presses
+    // wait for the next pollInput. False once quitting was asked for.
+    bool pumpEvents();
     // Draws a finished frame into the back buffer. The catalogue must outlive the next savePng().
     void draw(const engine::RenderFrame& frame, const engine::SpriteCatalogue& catalogue);
     void present();

@@ -27,7 +27,7 @@ TEST(Simulator, WithoutInputTheRunEndsByLanding) {
     EXPECT_FALSE(r["player"]["alive"].get<bool>());
     EXPECT_EQ(r["deathCause"], "landed");
     EXPECT_LT(r["simSeconds"].get<double>(), 10.0);
-    for (const char* key : {"frames", "wallSeconds", "loops", "score", "scoreMultiplier", "phase", "obstaclesDestroyed",
+    for (const char* key : {"frames", "loops", "score", "scoreMultiplier", "phase", "obstaclesDestroyed",
                             "activeObstacles", "events"})
         EXPECT_TRUE(r.contains(key)) << key;
 }
@@ -39,10 +39,6 @@ TEST(Simulator, BotRunsReplayBitForBitAndReachLaterPhases) {
     for (int seed : seeds) {
         std::string args = "--mode classic --input bot --seconds 600 --seed " + std::to_string(seed);
         nlohmann::json a = runSim(args), b = runSim(args);
-        a.erase("wallSeconds");
-        b.erase("wallSeconds");
-        a.erase("speedup");
-        b.erase("speedup");
         EXPECT_EQ(a, b) << "seed " << seed;
         laterPhase += a["phase"].get<int>() >= 2;
         EXPECT_GT(a["obstaclesDestroyed"].get<int>(), 0);
@@ -59,22 +55,49 @@ TEST(Simulator, BotRunsReplayBitForBitAndReachLaterPhases) {
     for (const auto& [kind, n] : collected) EXPECT_GT(n, 0) << kind;
 }
 
-TEST(Simulator, RunsTheNearestWholeNumberOfFrames) {
+TEST(Simulator, RunsWholeTicksOfOneSixtiethWhateverTheDisplayRate) {
     struct Case {
         const char* args;
-        int frames;
+        int ticks;
     };
-    const Case cases[] = {{"--seconds 1 --dt 0.0333333333333", 30},
+    const Case cases[] = {{"--seconds 1 --dt 0.0333333333333", 60},
                           {"--seconds 1 --dt 0.0166666666667", 60},
-                          {"--seconds 0.5 --dt 0.02", 25},
-                          {"--seconds 2 --dt 0.15", 13},
+                          {"--seconds 0.5 --dt 0.02", 30},
+                          {"--seconds 2 --dt 0.15", 120},
                           {"--seconds 0.001 --dt 0.02", 1}};
     for (const Case& c : cases) {
         nlohmann::json r = runSim(std::string("--mode classic --input hold --seed 1 ") + c.args);
-        EXPECT_EQ(r["frames"], c.frames) << c.args;
-        EXPECT_NEAR(r["simSeconds"].get<double>(), c.frames * std::stod(std::string(c.args).substr(std::string(c.args).rfind(' ') + 1)), 1e-9)
-            << c.args;
+        EXPECT_EQ(r["frames"], c.ticks) << c.args;
+        EXPECT_DOUBLE_EQ(r["simSeconds"].get<double>(), c.ticks / 60.0) << c.args;
     }
+}
+
+TEST(Simulator, TheSameInputIsTheSameRunBitForBitAtEveryDisplayRate) {
+    const char* path = "hoplark-sim-rates-test.json";
+    FILE* f = std::fopen(path, "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[0.1, 0.45, 0.6, 0.9, 1.05, 1.4]", f);
+    std::fclose(f);
+    const std::string rates[] = {"0.0333333333333", "0.00694444444444", "0.0133333333333", "0.0166666666667"};
+    for (const char* mode : {"classic", "daily"}) {
+        const std::string base = std::string("--mode ") + mode + " --seed 11 --seconds 1.5 --input " + path + " --dt ";
+        nlohmann::json first = runSim(base + rates[0]);
+        EXPECT_EQ(first["frames"], 90);
+        for (const std::string& rate : rates) EXPECT_EQ(runSim(base + rate).dump(), first.dump()) << mode << " at " << rate;
+    }
+    // So does the bot, which decides at every tick.
+    const std::string bot = "--mode classic --input bot --seed 4 --seconds 120 --dt ";
+    EXPECT_EQ(runSim(bot + rates[0]).dump(), runSim(bot + rates[1]).dump());
+    std::remove(path);
+}
+
+TEST(Simulator, TimingIsReportedOnlyWhenAskedFor) {
+    nlohmann::json plain = runSim("--seconds 0.5 --input hold");
+    EXPECT_FALSE(plain.contains("wallSeconds"));
+    EXPECT_FALSE(plain.contains("speedup"));
+    nlohmann::json timed = runSim("--seconds 0.5 --input hold --timing");
+    EXPECT_GE(timed["wallSeconds"].get<double>(), 0.0);
+    EXPECT_GT(timed["speedup"].get<double>(), 0.0);
 }
 
 TEST(Simulator, ScriptedInputFilesAreRead) {
@@ -95,7 +118,7 @@ TEST(Simulator, DailyRunsReplayBitForBitWithTheClassicFieldsAndTheirSeed) {
     EXPECT_EQ(a["dailySeed"], 17202612);
     for (const char* field : {"frames", "score", "loops", "obstaclesDestroyed", "player", "deathCause", "activeObstacles", "events"})
         EXPECT_EQ(a[field], b[field]) << field;
-    for (const char* field : {"phase", "scoreMultiplier", "runSeconds", "powerupsCollected", "speedup"})
+    for (const char* field : {"phase", "scoreMultiplier", "runSeconds", "powerupsCollected"})
         EXPECT_TRUE(a.contains(field)) << field;
     EXPECT_GT(a["activeObstacles"].get<int>(), 16) << "the opening and what the level laid ahead";
     // Another seed is another level.
