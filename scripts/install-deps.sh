@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libopenal-dev
   libfontconfig-dev fonts-dejavu-core fonts-noto-cjk
-  nlohmann-json3-dev libspdlog-dev libcli11-dev libssl-dev
+  nlohmann-json3-dev libspdlog-dev libcli11-dev libssl-dev libsodium-dev
   libcpp-httplib-dev libboost-dev libsqlite3-dev sqlite3 libpqxx-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth curl ca-certificates desktop-file-utils appstream

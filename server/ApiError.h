@@ -15,6 +15,8 @@ struct ApiError : std::runtime_error {
     int status;
     std::string code;
     int retryAfterSeconds;
+    // A JSON value (serialized) the failure envelope carries as "data"; empty for none.
+    std::string data;
 };
 
 inline ApiError invalidParams(const std::string& message) {

@@ -95,3 +95,13 @@ int defaultThreadCount() {
 }
 
 } // namespace hoplark::server
+
+namespace hoplark::server {
+
+int defaultSignInThreadCount() {
+    // Each hash holds its memory (64 MiB by default) for its whole run: a few at a time.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<int>(std::clamp(cores / 2, 2u, 8u));
+}
+
+} // namespace hoplark::server

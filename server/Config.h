@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,22 @@ struct ServerConfig {
     double ipRate = 30, ipBurst = 120;
     double accountRate = 5, accountBurst = 30;
     std::vector<std::string> trustedProxies; // CIDR ranges whose X-Forwarded-For is believed
+
+    // Game services. Sessions of a password sign-in, and one-time auth codes for the tournament login.
+    int serviceSessionDays = 30;
+    int authCodeSeconds = 300;
+    // Argon2id cost of a password hash.
+    unsigned long long passwordPasses = 3;
+    std::size_t passwordMemoryKiB = 64 * 1024;
+    // Failed sign-ins: token buckets per user name and per client address (per minute, burst).
+    double signInFailuresPerMinutePerAccount = 2, signInFailureBurstPerAccount = 10;
+    double signInFailuresPerMinutePerAddress = 6, signInFailureBurstPerAddress = 30;
+    // Threads for password hashes, and sign-ins that may wait for one (more get 503).
+    int signInThreads = 0; // 0: half the cores, 2 to 8
+    std::size_t signInQueue = 256;
+    // Internal id -> platform identifier of achievements and of the two all-time leaderboards.
+    std::map<std::string, std::string> achievementIds;
+    std::map<std::string, std::string> leaderboardIds;
 
     // /isgdpr: longest matching range decides; addresses in no range get the default.
     bool gdprDefault = true;
@@ -72,5 +89,6 @@ std::vector<std::pair<std::string, bool>> readGdprRangesFile(const std::filesyst
 std::filesystem::path defaultDataDir();
 
 int defaultThreadCount();
+int defaultSignInThreadCount();
 
 } // namespace hoplark::server

@@ -299,6 +299,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
         request.body = std::move(message.body());
         HttpResponse reply;
         try {
+            if (server_->hooks.handleLater) {
+                // The reply may come from another thread: it is handed back to this connection's own.
+                auto answer = [self = shared_from_this(), method = request.method,
+                               head = request.head](HttpResponse later) mutable {
+                    auto executor = self->executor();
+                    asio::post(executor, [self = std::move(self), method = std::move(method), head,
+                                          later = std::move(later)]() mutable {
+                        self->answer(std::move(later), method, head);
+                    });
+                };
+                if (server_->hooks.handleLater(request, std::move(answer))) return;
+            }
             reply = server_->hooks.handle(request);
         } catch (const std::exception& e) {
             spdlog::error("unexpected failure while handling a request: {}", e.what());
@@ -306,9 +318,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
             reply.client = peer_;
             reply.route = "other";
         }
+        answer(std::move(reply), request.method, request.head);
+    }
+
+    void answer(HttpResponse reply, const std::string& method, bool head) {
+        if (state_ != State::Handling || !parser_) return; // closed meanwhile
+        auto& message = parser_->get();
         const bool keepAlive = message.keep_alive() && ++served_ < limits().maxRequestsPerConnection &&
                                !server_->stopping.load() && !server_->underPressure();
-        send(std::move(reply), keepAlive, request.method, message.version(), request.head);
+        send(std::move(reply), keepAlive, method, message.version(), head);
     }
 
     void refuse(int status, std::string_view code, std::string_view message, std::string_view kind) {

@@ -70,6 +70,9 @@ struct HttpExchange {
 
 struct HttpHooks {
     std::function<HttpResponse(const HttpRequest&)> handle;
+    // Optional, asked first: takes a request that is answered later, from any thread, by calling `reply`
+    // exactly once (true), or leaves it to `handle` (false). Slow work then holds no I/O thread.
+    std::function<bool(const HttpRequest&, std::function<void(HttpResponse)> reply)> handleLater;
     // Builds the reply to a request refused by this layer (400, 413, 414, 415, 431, 501, 503).
     std::function<HttpResponse(int status, std::string_view code, std::string_view message)> refuse;
     std::function<void(const HttpExchange&)> exchanged;

@@ -135,6 +135,83 @@ CREATE TABLE analytics_events (
 CREATE INDEX analytics_events_name ON analytics_events(name);
 )sql";
 
+// Game services. A password login names an account of the tournament's accounts table, so the player
+// has one id, one name and one row per board wherever they play. Only hashes of passwords (Argon2id),
+// session tickets and auth codes (SHA-256) are kept. The all-time boards use the tournament's score
+// tables under negative versions. A cloud copy is one JSON text per account with its version.
+const char* const kPlayerServicesSqlite = R"sql(
+CREATE TABLE password_logins (
+    user_key TEXT PRIMARY KEY,
+    account_id INTEGER NOT NULL UNIQUE REFERENCES accounts(id),
+    user_name TEXT NOT NULL,
+    password_hash TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    changed_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE TABLE service_sessions (
+    ticket_hash TEXT PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    title_id TEXT NOT NULL,
+    expires_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX service_sessions_expiry ON service_sessions(expires_at);
+CREATE TABLE auth_codes (
+    code_hash TEXT PRIMARY KEY,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    expires_at INTEGER NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX auth_codes_account ON auth_codes(account_id, expires_at);
+CREATE INDEX auth_codes_expiry ON auth_codes(expires_at);
+CREATE TABLE achievements (
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    achievement TEXT NOT NULL,
+    unlocked_at INTEGER NOT NULL,
+    PRIMARY KEY (account_id, achievement)
+) WITHOUT ROWID;
+CREATE TABLE cloud_copies (
+    account_id INTEGER PRIMARY KEY REFERENCES accounts(id),
+    version INTEGER NOT NULL,
+    copy TEXT NOT NULL,
+    updated_at INTEGER NOT NULL
+);
+)sql";
+const char* const kPlayerServicesPostgres = R"sql(
+CREATE TABLE password_logins (
+    user_key TEXT COLLATE "C" PRIMARY KEY,
+    account_id BIGINT NOT NULL UNIQUE REFERENCES accounts(id),
+    user_name TEXT NOT NULL,
+    password_hash TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    changed_at BIGINT NOT NULL
+);
+CREATE TABLE service_sessions (
+    ticket_hash TEXT PRIMARY KEY,
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
+    title_id TEXT NOT NULL,
+    expires_at BIGINT NOT NULL
+);
+CREATE INDEX service_sessions_expiry ON service_sessions(expires_at);
+CREATE TABLE auth_codes (
+    code_hash TEXT PRIMARY KEY,
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
+    expires_at BIGINT NOT NULL
+);
+CREATE INDEX auth_codes_account ON auth_codes(account_id, expires_at);
+CREATE INDEX auth_codes_expiry ON auth_codes(expires_at);
+CREATE TABLE achievements (
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
+    achievement TEXT NOT NULL,
+    unlocked_at BIGINT NOT NULL,
+    PRIMARY KEY (account_id, achievement)
+);
+CREATE TABLE cloud_copies (
+    account_id BIGINT PRIMARY KEY REFERENCES accounts(id),
+    version BIGINT NOT NULL,
+    copy TEXT NOT NULL,
+    updated_at BIGINT NOT NULL
+);
+)sql";
+
 // Any fixed number works; it only has to be the same on every instance.
 constexpr const char* kPostgresMigrationLock = "SELECT pg_advisory_xact_lock(7158204931)";
 
@@ -145,6 +222,8 @@ const std::vector<Migration>& schemaMigrations() {
         {1, "accounts, identities, sessions, scores and rank histograms", kInitialSqlite, kInitialPostgres},
         {2, "sessions bound to their title; health probe", kTitledSessionsSqlite, kTitledSessionsPostgres},
         {3, "analytics events", kAnalyticsSqlite, kAnalyticsPostgres},
+        {4, "game services: password logins, service sessions, auth codes, achievements, cloud copies",
+         kPlayerServicesSqlite, kPlayerServicesPostgres},
     };
     return migrations;
 }

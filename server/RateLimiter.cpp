@@ -29,6 +29,14 @@ std::optional<int> RateLimiter::acquire(const std::string& key, TimePoint now) {
     return std::max(1, static_cast<int>(std::ceil(wait)));
 }
 
+void RateLimiter::giveBack(const std::string& key) {
+    if (!enabled()) return;
+    Shard& shard = shards_[std::hash<std::string>{}(key) % kShards];
+    std::lock_guard lock(shard.mutex);
+    const auto found = shard.buckets.find(key);
+    if (found != shard.buckets.end()) found->second.tokens = std::min(burst_, found->second.tokens + 1.0);
+}
+
 void RateLimiter::sweep(Shard& shard, TimePoint now) {
     // At most one sweep a second per shard, so a flood of new keys cannot make every call a full scan.
     if (now - shard.lastSweep < std::chrono::seconds(1)) return;

@@ -22,6 +22,8 @@ class RateLimiter {
 
     // Takes a token. Returns nothing when allowed, else the whole seconds to wait before a retry (>= 1).
     std::optional<int> acquire(const std::string& key, TimePoint now = std::chrono::steady_clock::now());
+    // Returns a token taken by acquire() (a reserved attempt that turned out not to count).
+    void giveBack(const std::string& key);
 
   private:
     struct Bucket {

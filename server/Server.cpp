@@ -7,10 +7,13 @@
 #include "server/ApiError.h"
 #include "server/HttpServer.h"
 #include "server/Migrations.h"
+#include "server/PlayerServices.h"
+#include "server/PlayerStore.h"
 #include "server/RateLimiter.h"
 #include "server/Service.h"
 #include "server/Store.h"
 #include "server/Tournament.h"
+#include "server/WorkerPool.h"
 
 #include <atomic>
 #include <chrono>
@@ -38,6 +41,8 @@ const char* reasonPhrase(int status) {
         return "NotFound";
     case 405:
         return "MethodNotAllowed";
+    case 409:
+        return "Conflict";
     case 413:
         return "PayloadTooLarge";
     case 414:
@@ -67,11 +72,11 @@ HttpResponse jsonReply(int status, const json& body) {
     return res;
 }
 
-HttpResponse errorReply(int status, std::string_view code, std::string_view message, int retryAfter = 0) {
-    HttpResponse res = jsonReply(status, json{{"code", status},
-                                              {"status", reasonPhrase(status)},
-                                              {"error", code},
-                                              {"errorMessage", message}});
+HttpResponse errorReply(int status, std::string_view code, std::string_view message, int retryAfter = 0,
+                        const std::string& data = {}) {
+    json body = {{"code", status}, {"status", reasonPhrase(status)}, {"error", code}, {"errorMessage", message}};
+    if (!data.empty()) body["data"] = json::parse(data);
+    HttpResponse res = jsonReply(status, body);
     if (retryAfter > 0) res.headers.emplace_back("Retry-After", std::to_string(retryAfter));
     return res;
 }
@@ -83,6 +88,11 @@ std::string routeLabel(const std::string& path) {
     if (path.rfind(prefix, 0) == 0) {
         const std::string call = path.substr(prefix.size());
         return Service::isKnownCall(call) ? path : prefix + "unknown";
+    }
+    static const std::string services = "/Services/";
+    if (path.rfind(services, 0) == 0) {
+        const std::string call = path.substr(services.size());
+        return PlayerServices::isKnownCall(call) ? path : services + "unknown";
     }
     if (path == "/isgdpr" || path == "/healthz" || path == "/metrics") return path;
     return "other";
@@ -99,7 +109,8 @@ std::string printablePath(const std::string& path) {
 // What the access log shows of a path: the route when it is one, else the cleaned path.
 std::string loggedPath(const std::string& path) {
     const std::string route = routeLabel(path);
-    return route == "other" || route == "/Client/unknown" ? printablePath(path) : route;
+    return route == "other" || route == "/Client/unknown" || route == "/Services/unknown" ? printablePath(path)
+                                                                                          : route;
 }
 
 } // namespace
@@ -145,6 +156,11 @@ struct TournamentServer::Impl {
         serviceOptions.boardCacheTtl = std::chrono::milliseconds(config.boardCacheMs);
         service = std::make_unique<Service>(*store, *calendar, config.clock, serviceOptions, metrics,
                                             accountLimiter);
+        players = std::make_unique<PlayerStore>(store->database());
+        playerServices = std::make_unique<PlayerServices>(*store, *players, config.clock,
+                                                          playerServicesOptions(config), metrics, accountLimiter);
+        slowCalls = std::make_unique<WorkerPool>(
+            config.signInThreads > 0 ? config.signInThreads : defaultSignInThreadCount(), config.signInQueue);
 
         accessLog = config.accessLog ? std::make_unique<AccessLog>(config.accessLog)
                                      : std::make_unique<AccessLog>(config.accessLogPath);
@@ -160,6 +176,9 @@ struct TournamentServer::Impl {
         limits.threads = config.threads;
         HttpHooks hooks;
         hooks.handle = [this](const HttpRequest& request) { return handle(request); };
+        hooks.handleLater = [this](const HttpRequest& request, std::function<void(HttpResponse)> reply) {
+            return handleLater(request, std::move(reply));
+        };
         hooks.refuse = [](int status, std::string_view code, std::string_view message) {
             return errorReply(status, code, message, status == 503 ? 1 : 0);
         };
@@ -194,6 +213,25 @@ struct TournamentServer::Impl {
         metrics.addGauge("hoplark_access_log_dropped_total",
                          "Access log records dropped because the log could not keep up.",
                          [this] { return static_cast<double>(accessLog->dropped()); });
+    }
+
+    static PlayerServicesOptions playerServicesOptions(const ServerConfig& config) {
+        if (config.serviceSessionDays < 1) throw std::invalid_argument("service sessions must last at least a day");
+        if (config.authCodeSeconds < 1) throw std::invalid_argument("auth codes must last at least a second");
+        PlayerServicesOptions options;
+        options.titleId = config.titleId;
+        options.maxScore = config.maxScore;
+        options.sessionLifetime = std::chrono::hours(24 * config.serviceSessionDays);
+        options.authCodeLifetime = std::chrono::seconds(config.authCodeSeconds);
+        options.passwordHash.passes = config.passwordPasses;
+        options.passwordHash.memoryBytes = config.passwordMemoryKiB * 1024;
+        options.failureRatePerAccount = config.signInFailuresPerMinutePerAccount / 60.0;
+        options.failureBurstPerAccount = config.signInFailureBurstPerAccount;
+        options.failureRatePerAddress = config.signInFailuresPerMinutePerAddress / 60.0;
+        options.failureBurstPerAddress = config.signInFailureBurstPerAddress;
+        options.achievementIds = config.achievementIds;
+        options.leaderboardIds = config.leaderboardIds;
+        return options;
     }
 
     ~Impl() {
@@ -251,11 +289,14 @@ struct TournamentServer::Impl {
     }
 
     // One bucket per client address; an IPv6 client is one /64, since it can rotate the rest freely.
-    std::optional<HttpResponse> limitAddress(const std::string& client) {
-        std::string key = "ip:" + client;
+    static std::string addressKey(const std::string& client) {
         if (const auto address = IpAddress::parse(client); address && !address->isV4())
-            key = "ip:" + address->masked(64).toString() + "/64";
-        if (const auto wait = ipLimiter.acquire(key)) {
+            return "ip:" + address->masked(64).toString() + "/64";
+        return "ip:" + client;
+    }
+
+    std::optional<HttpResponse> limitAddress(const std::string& client) {
+        if (const auto wait = ipLimiter.acquire(addressKey(client))) {
             metrics.recordRateLimited("address");
             return errorReply(429, "TooManyRequests", "Too many requests from this address; retry later.",
                               *wait);
@@ -296,23 +337,71 @@ struct TournamentServer::Impl {
             }
             const std::string call = req.path.substr(prefix.size());
             if (call.find('/') == std::string::npos) return handleClientCall(req, call);
+        } else if (req.path.rfind(kServicesPrefix, 0) == 0) {
+            if (req.method != "POST") {
+                HttpResponse res = errorReply(405, "MethodNotAllowed", "Game-services calls are made with POST.");
+                res.headers.emplace_back("Allow", "POST");
+                return res;
+            }
+            const std::string call = req.path.substr(kServicesPrefix.size());
+            if (call.find('/') == std::string::npos) return handleServicesCall(req, call, client);
         } else if (req.path == "/isgdpr" && get) {
             return handleIsGdpr(client);
         }
         return errorReply(404, "NotFound", "There is nothing at this path.");
     }
 
+    inline static const std::string kServicesPrefix = "/Services/";
+
+    // Sign-ins take the password hash's time: they run on threads of their own, so that the I/O thread
+    // goes on serving its other connections meanwhile.
+    bool handleLater(const HttpRequest& req, std::function<void(HttpResponse)> reply) {
+        if (req.method != "POST" || req.path.rfind(kServicesPrefix, 0) != 0 ||
+            !PlayerServices::isSlowCall(req.path.substr(kServicesPrefix.size()))) {
+            return false;
+        }
+        auto job = [this, req, reply]() {
+            HttpResponse res;
+            try {
+                res = handle(req);
+            } catch (const std::exception& e) {
+                spdlog::error("unexpected failure while handling a request: {}", e.what());
+                res = errorReply(500, "InternalError", "The server failed to handle the request.");
+                res.client = req.peer;
+                res.route = "other";
+            }
+            reply(std::move(res));
+        };
+        if (!slowCalls->submit(job)) {
+            HttpResponse res = errorReply(503, "ServiceUnavailable", "Too many sign-ins are waiting; retry shortly.", 1);
+            res.client = clientAddress(req);
+            res.route = loggedPath(req.path);
+            reply(std::move(res));
+        }
+        return true;
+    }
+
+    HttpResponse handleServicesCall(const HttpRequest& req, const std::string& call, const std::string& client) {
+        return handleCall(req, [&](const json& body) {
+            return playerServices->call(call, body, req.authorization, addressKey(client));
+        });
+    }
+
     HttpResponse handleClientCall(const HttpRequest& req, const std::string& call) {
+        return handleCall(req, [&](const json& body) { return service->call(call, body, req.authorization); });
+    }
+
+    HttpResponse handleCall(const HttpRequest& req, const std::function<std::string(const json&)>& answer) {
         const json body = json::parse(req.body, nullptr, false);
         if (body.is_discarded()) return errorReply(400, "InvalidRequest", "The request body is not valid JSON.");
         try {
-            const std::string data = service->call(call, body, req.authorization);
+            const std::string data = answer(body);
             HttpResponse res;
             res.headers.emplace_back("Cache-Control", "no-store");
             res.body = "{\"code\":200,\"data\":" + data + ",\"status\":\"OK\"}";
             return res;
         } catch (const ApiError& e) {
-            return errorReply(e.status, e.code, e.what(), e.retryAfterSeconds);
+            return errorReply(e.status, e.code, e.what(), e.retryAfterSeconds, e.data);
         } catch (const SqlRetryableError& e) {
             spdlog::warn("database busy during {}: {}", routeLabel(req.path), e.what());
             return errorReply(503, "ServiceUnavailable", "The server is busy; retry shortly.", 1);
@@ -363,7 +452,11 @@ struct TournamentServer::Impl {
     AddressRangeTable<bool> gdpr;
     std::unique_ptr<Service> service;
     std::unique_ptr<AccessLog> accessLog;
+    std::unique_ptr<PlayerStore> players;
+    std::unique_ptr<PlayerServices> playerServices;
     std::unique_ptr<HttpServer> http;
+    // After `http`, so destroyed first: its threads finish the sign-ins they hold while the rest is alive.
+    std::unique_ptr<WorkerPool> slowCalls;
 
     struct Health {
         bool ok = false;

@@ -229,11 +229,28 @@ json Service::loginWithAndroidDeviceId(const json& request) {
                 {"SessionExpires", isoTime(expires)}};
 }
 
+// The platform account is the player's game-services account: its one-time code (GetServerAuthCode) opens a
+// tournament session on that very account, so the player has one id, name and board row on every computer.
 json Service::loginWithGoogleAccount(const json& request) {
     checkTitle(request);
-    throw ApiError(
-        400, "LoginMethodNotConfigured",
-        "Login with a platform game account is not configured on this server; log in with the device.");
+    const std::string code = requireString(request, "ServerAuthCode");
+    const ApiError invalid(400, "InvalidServerAuthCode",
+                           "The server auth code is unknown, used or expired; ask the game services for a new one.");
+    if (code.size() != 64 || code.find_first_not_of("0123456789abcdef") != std::string::npos) throw invalid;
+    optionalBool(request, "CreateAccount", true); // an account always exists: accepted and ignored
+
+    const std::int64_t nowMs = now();
+    const std::string ticket = toHex(randomBytes(32));
+    const std::int64_t expires =
+        nowMs + std::chrono::duration_cast<std::chrono::milliseconds>(options_.sessionLifetime).count();
+    const auto account = store_.loginWithAuthCode(sha256Hex(code), sha256Hex(ticket), options_.titleId, nowMs, expires);
+    if (!account) throw invalid;
+    metrics_.recordLogin(false);
+    rememberSession(sha256Hex(ticket), Identity{account->id, account->playerId, account->createdAtMs, expires});
+    return json{{"PlayFabId", account->playerId},
+                {"SessionTicket", ticket},
+                {"NewlyCreated", false},
+                {"SessionExpires", isoTime(expires)}};
 }
 
 json Service::getAccountInfo(const Identity& identity) {

@@ -107,6 +107,26 @@ std::optional<LoginOutcome> Store::login(const std::string& provider, const std:
     return outcome;
 }
 
+std::optional<AccountRecord> Store::loginWithAuthCode(const std::string& codeHash, const std::string& ticketHash,
+                                                     const std::string& titleId, std::int64_t nowMs,
+                                                     std::int64_t expiresAtMs) {
+    std::optional<AccountRecord> outcome;
+    db_->write([&](SqlSession& s) {
+        outcome.reset();
+        // Deleting is what makes a code single-use: of two logins racing with one code, only one deletes it.
+        const auto used =
+            s.query("DELETE FROM auth_codes WHERE code_hash = ? RETURNING account_id, expires_at", {codeHash});
+        if (used.empty() || used.front().integer(1) <= nowMs) return;
+        const auto rows = s.query("SELECT id, player_id, display_name, created_at FROM accounts WHERE id = ?",
+                                  {used.front().integer(0)});
+        if (rows.empty()) return;
+        s.execute("INSERT INTO sessions(ticket_hash, account_id, expires_at, title_id) VALUES(?, ?, ?, ?)",
+                  {ticketHash, rows.front().integer(0), expiresAtMs, titleId});
+        outcome = accountFrom(rows.front());
+    });
+    return outcome;
+}
+
 std::optional<SessionRecord> Store::session(const std::string& ticketHash, const std::string& titleId,
                                             std::int64_t nowMs) {
     std::optional<SessionRecord> found;

@@ -71,6 +71,12 @@ class Store {
                                       bool create, const std::string& ticketHash, const std::string& titleId,
                                       std::int64_t nowMs, std::int64_t expiresAtMs);
 
+    // Uses up a one-time auth code (whatever its state) and, when it was live, opens a session for its
+    // account, in one transaction. Nothing for an unknown, used or expired code.
+    std::optional<AccountRecord> loginWithAuthCode(const std::string& codeHash, const std::string& ticketHash,
+                                                   const std::string& titleId, std::int64_t nowMs,
+                                                   std::int64_t expiresAtMs);
+
     // The account of a live session of this title and when the session ends.
     std::optional<SessionRecord> session(const std::string& ticketHash, const std::string& titleId,
                                          std::int64_t nowMs);

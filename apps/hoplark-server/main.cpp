@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <thread>
+#include <tuple>
 
 #include <CLI/CLI.hpp>
 #include <spdlog/sinks/stdout_sinks.h>
@@ -104,6 +105,51 @@ int main(int argc, char** argv) {
     app.add_option("--account-burst", config.accountBurst, "Burst of requests allowed per account")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    // Game services.
+    std::size_t passwordMemoryMib = config.passwordMemoryKiB / 1024;
+    std::vector<std::string> achievementIds;
+    std::vector<std::string> leaderboardIds;
+    app.add_option("--service-session-days", config.serviceSessionDays,
+                   "Lifetime of a game-services sign-in (service ticket) in days")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--auth-code-seconds", config.authCodeSeconds,
+                   "Lifetime of a one-time server auth code for the tournament login")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--password-passes", config.passwordPasses, "Argon2id passes of a password hash")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--password-memory-mib", passwordMemoryMib, "Argon2id memory of a password hash in MiB")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--sign-in-account-rate", config.signInFailuresPerMinutePerAccount,
+                   "Failed sign-ins per minute allowed per user name, after the burst (0: no limit)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--sign-in-account-burst", config.signInFailureBurstPerAccount,
+                   "Failed sign-ins in a row allowed per user name")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--sign-in-address-rate", config.signInFailuresPerMinutePerAddress,
+                   "Failed sign-ins and new accounts per minute allowed per client address, after the burst "
+                   "(0: no limit)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--sign-in-address-burst", config.signInFailureBurstPerAddress,
+                   "Failed sign-ins and new accounts in a row allowed per client address")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--sign-in-threads", config.signInThreads,
+                   "Threads computing password hashes (0: half the cores, 2 to 8)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--achievement-id", achievementIds,
+                   "NAME=ID: platform identifier of an achievement (default: its name, e.g. Score50); "
+                   "repeatable");
+    app.add_option("--leaderboard-id", leaderboardIds,
+                   "NAME=ID: platform identifier of the leaderboard HighScore or HighestLeap (default: its "
+                   "name); repeatable");
     app.add_option("--trusted-proxy", config.trustedProxies,
                    "Address range (CIDR) of a load balancer whose X-Forwarded-For header names the client; "
                    "repeatable. Without it the peer address is the client");
@@ -197,6 +243,18 @@ int main(int argc, char** argv) {
         const auto parsed = hoplark::server::parseGdprRule(rule);
         if (!parsed) return usage("--gdpr-range expects CIDR=true|false, got \"" + rule + "\"");
         config.gdprRanges.push_back(*parsed);
+    }
+
+    config.passwordMemoryKiB = passwordMemoryMib * 1024;
+    for (auto [list, target, option] :
+         {std::tuple{&achievementIds, &config.achievementIds, "--achievement-id"},
+          std::tuple{&leaderboardIds, &config.leaderboardIds, "--leaderboard-id"}}) {
+        for (const auto& pair : *list) {
+            const auto equals = pair.find('=');
+            if (equals == std::string::npos || equals == 0 || equals + 1 == pair.size())
+                return usage(std::string(option) + " expects NAME=ID, got \"" + pair + "\"");
+            (*target)[pair.substr(0, equals)] = pair.substr(equals + 1);
+        }
     }
 
     setUpLogging(logLevel);
