@@ -176,7 +176,7 @@ TEST_P(ApiTest, EveryBadInputIsAClear4xxAndChangesNothing) {
          400, "AccountNotFound"},
         {"platform login", "/Client/LoginWithGoogleAccount",
          R"({"TitleId":"hoplark","ServerAuthCode":"x","CreateAccount":true})", BadInput::None, 400,
-         "LoginMethodNotConfigured"},
+         "InvalidServerAuthCode"},
         {"no ticket", board, R"({"StatisticName":"Daily Tournament"})", BadInput::None, 401,
          "NotAuthenticated"},
         {"bogus ticket", board, R"({"StatisticName":"Daily Tournament"})", BadInput::Bogus, 401,

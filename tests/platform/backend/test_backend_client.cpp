@@ -236,7 +236,7 @@ TEST_P(BackendClientTest, FailuresArriveAsErrorReportsThatNeverShowTheTicket) {
          [&](auto ok, auto fail) {
              client_->LoginWithGoogleAccount({"auth-code", true, ""}, ignoreResult(ok), fail);
          },
-         400, "LoginMethodNotConfigured"},
+         400, "InvalidServerAuthCode"},
         {"wrong title",
          [&](auto ok, auto fail) {
              client_->LoginWithAndroidDeviceID({"desktop-device-0003", true, "another-title"},

@@ -117,6 +117,12 @@ server::ServerConfig TestServer::defaultConfig(const std::string& databaseUrl) {
     config.secret = kTestSecret;
     config.ipRate = 0;
     config.accountRate = 0;
+    // Cheap password hashes and no limit on failed sign-ins, unless a test asks for them.
+    config.passwordPasses = 1;
+    config.passwordMemoryKiB = 64;
+    config.signInFailuresPerMinutePerAccount = 0;
+    config.signInFailuresPerMinutePerAddress = 0;
+    config.signInThreads = 2;
     config.threads = 8;
     config.databaseConnections = 4;
     config.keepAliveSeconds = 1;
