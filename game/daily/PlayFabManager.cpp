@@ -11,6 +11,7 @@
 #include "game/daily/PlayerNames.h"
 #include "game/services/CloudVariables.h"
 #include "game/services/GameServices.h"
+#include "game/ui/LocalizationManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -154,7 +155,7 @@ void PlayFabManager::OnAccountInfo(const std::string& playFabId, const std::stri
 
 void PlayFabManager::SetDisplayName(const std::string& name, std::function<void(const std::string&)> onRefused) {
     if (!isLoggedIn()) {
-        if (onRefused) onRefused("The tournament server cannot be reached; the name was not changed.");
+        if (onRefused) onRefused(LocalizationManager::localize("NameOffline"));
         return;
     }
     g_setup.backend->UpdateUserTitleDisplayName(
@@ -165,10 +166,9 @@ void PlayFabManager::SetDisplayName(const std::string& name, std::function<void(
         guarded([onRefused](const TournamentBackend::Error& e) {
             engine::log::warn(kTag, "Error: {}", e.report);
             if (!onRefused) return;
-            if (e.code == "InvalidDisplayName")
-                onRefused(e.message.empty() ? std::string("The server refused the name.") : e.message);
-            else
-                onRefused("The tournament server cannot be reached; the name was not changed.");
+            // The player reads the refusal in their language; the server's own explanation (English) is in
+            // the log line above.
+            onRefused(LocalizationManager::localize(e.code == "InvalidDisplayName" ? "NameRefused" : "NameOffline"));
         }));
 }
 

@@ -1,6 +1,7 @@
 #include "game/daily/PlayerNames.h"
 
 #include "engine/ui/RichText.h"
+#include "game/ui/LocalizationManager.h"
 
 #include <vector>
 
@@ -122,11 +123,15 @@ std::size_t length(std::string_view text) { return decode(text).size(); }
 std::string whyRefused(std::string_view name) {
     const std::string t = trimmed(name);
     const std::size_t n = length(t);
-    if (n < kMinLength || n > kMaxLength)
-        return "A name needs " + std::to_string(kMinLength) + " to " + std::to_string(kMaxLength) + " characters.";
+    if (n < kMinLength || n > kMaxLength) {
+        std::string text = LocalizationManager::localize("NameLength");
+        if (const auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(kMinLength));
+        if (const auto at = text.find("{1}"); at != std::string::npos) text.replace(at, 3, std::to_string(kMaxLength));
+        return text;
+    }
     for (char32_t cp : decode(t))
         if (cp == kReplacement || isControl(cp) || isFormatOrSeparator(cp))
-            return "A name cannot hold control or invisible characters.";
+            return LocalizationManager::localize("NameInvisible");
     return {};
 }
 

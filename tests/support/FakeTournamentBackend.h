@@ -19,6 +19,7 @@ class FakeTournamentBackend : public TournamentBackend {
     std::string displayName = "Me";
     std::string seed = "4242";
     bool failBoards = false;
+    std::optional<Error> refuseNames; // every name update fails with this
     std::vector<std::string> namesSent;
 
     void LoginWithAndroidDeviceID(const std::string&, const std::string&, Done<const std::string&> ok,
@@ -39,10 +40,14 @@ class FakeTournamentBackend : public TournamentBackend {
             if (ok) ok(playFabId, displayName);
         });
     }
-    void UpdateUserTitleDisplayName(const std::string& name, Done<const std::string&> ok, Failed) override {
+    void UpdateUserTitleDisplayName(const std::string& name, Done<const std::string&> ok, Failed fail) override {
         namesSent.push_back(name);
-        later([ok, name] {
-            if (ok) ok(name);
+        later([this, ok, fail, name] {
+            if (refuseNames) {
+                if (fail) fail(*refuseNames);
+            } else if (ok) {
+                ok(name);
+            }
         });
     }
     void ExecuteCloudScript(const std::string& function, const nlohmann::json&, Done<const nlohmann::json&> ok,

@@ -109,8 +109,8 @@ void buildLeaderboardView(Engine& e) {
     ui::Label& ownName = text(e, "PlayerName", field.transform(), "", 28.0f);
     ownName.hAlign = ui::HAlign::Left;
     rt(ownName).stretch(10.0f, 0.0f, 10.0f, 0.0f);
-    ui::Label& placeholder = text(e, "PlaceholderText", field.transform(), "Tap to enter your name", 24.0f,
-                                  Palette::white.withAlpha(0.45f));
+    ui::Label& placeholder = localized(e, "PlaceholderText", field.transform(), "EnterYourName", 24.0f,
+                                       Palette::white.withAlpha(0.45f));
     placeholder.hAlign = ui::HAlign::Left;
     rt(placeholder).stretch(10.0f, 0.0f, 10.0f, 0.0f);
     auto& input = field.gameObject().addComponent<ui::InputField>();
@@ -132,7 +132,7 @@ void buildLeaderboardView(Engine& e) {
     ui::RectTransform& list = ui::createElement(e, "LeaderboardRows", window.transform());
     list.anchor(ui::Anchor::Top).withPivot({0.5f, 1.0f}).at(0.0f, 0.0f).size(kWidth, LeaderboardViewManager::VIEW_HEIGHT);
     GameObject& spin = spinner(e, "LoadIcon", window.transform(), 60.0f);
-    ui::Label& none = text(e, "NoScoresFound", window.transform(), "No scores yet", 28.0f, kSoft);
+    ui::Label& none = localized(e, "NoScoresFound", window.transform(), "NoScoresYet", 28.0f, kSoft);
     place(rt(none), ui::Anchor::Center, 0.0f, 0.0f, 460.0f, 44.0f);
     none.gameObject().setActive(false);
 

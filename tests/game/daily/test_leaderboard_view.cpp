@@ -12,6 +12,8 @@
 #include "game/daily/PlayFabManager.h"
 #include "game/scene/MyScene.h"
 #include "game/services/CloudVariables.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/StringTables.h"
 #include "tests/support/FakeTournamentBackend.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/PlayerInput.h"
@@ -241,6 +243,53 @@ TEST_F(LeaderboardView, ThePauseSettingsOpenTheBoardDuringADailyRunAndTheBackKey
     EXPECT_EQ(engine->find(LeaderboardViewManager::kSceneName), nullptr);
     EXPECT_NE(engine->find("SettingsFrame"), nullptr) << "the settings under it stay open";
     EXPECT_EQ(engine->time().timeScale, 0.0f) << "and the run stays paused";
+}
+
+TEST_F(LeaderboardView, TheViewsTextsAndNameMessagesAreInThePlayersLanguage) {
+    const auto tables = findLanguageFolder(std::filesystem::read_symlink("/proc/self/exe").parent_path());
+    ASSERT_FALSE(tables.empty()) << "data/lang not found above the test program";
+    for (const char* locale : {"fr_FR", "ja_JP"}) {
+        SCOPED_TRACE(locale);
+        SetUp();
+        LocalizationManager::resetStatics();
+        LocalizationManager::deviceLocale = *parseLocale(locale);
+        LocalizationManager::setTableSource(std::make_shared<DirectoryStringTables>(tables));
+        backend->today = boardOf(0, 20454);
+        backend->refuseNames = TournamentBackend::Error{"InvalidDisplayName", "That name is taken.", ""};
+        bootToGameOver(0);
+        openView();
+        auto text = [&](const char* key) { return LocalizationManager::localize(key); };
+        ASSERT_NE(text("NoScoresYet"), "No scores yet") << "the language's table is loaded";
+        auto anyLabel = [&](const char* name) {
+            engine::GameObject* o = engine->findIncludingInactive(name);
+            return o == nullptr ? std::string("(none)")
+                                : engine::ui::stripRichText(o->getComponent<engine::ui::Label>()->text);
+        };
+        ASSERT_NE(engine->find("NoScoresFound"), nullptr) << "an empty board says so";
+        EXPECT_EQ(label("NoScoresFound"), text("NoScoresYet"));
+        EXPECT_EQ(anyLabel("PlaceholderText"), text("EnterYourName"));
+
+        auto typeName = [&](const std::string& name) {
+            click("NameField");
+            for (int i = 0; i < 30; ++i) key(engine::Key::Backspace);
+            snapshot.text = name;
+            step();
+            snapshot.text.clear();
+            key(engine::Key::Enter);
+            wait(0.2f);
+        };
+        click("LeftButton"); // yesterday: the fixed row with the name field is shown without a best today
+        wait(0.5f);
+        std::string length = text("NameLength");
+        length.replace(length.find("{0}"), 3, "3");
+        length.replace(length.find("{1}"), 3, "25");
+        typeName("ab");
+        EXPECT_EQ(anyLabel("NameMessage"), length);
+        typeName("Taken Name");
+        EXPECT_EQ(anyLabel("NameMessage"), text("NameRefused")) << "the server's English words stay in the log";
+        LocalizationManager::resetStatics();
+        TearDown();
+    }
 }
 
 } // namespace

@@ -96,6 +96,9 @@ TEST(Localization, EveryTableHasEveryKeyWithText) {
             std::string text = t["strings"][share].get<std::string>();
             EXPECT_NE(text.find("{0}"), std::string::npos) << culture << " " << share << " lost its score";
         }
+        const std::string nameLength = t["strings"]["NameLength"].get<std::string>();
+        EXPECT_NE(nameLength.find("{0}"), std::string::npos) << culture << " NameLength lost its shortest length";
+        EXPECT_NE(nameLength.find("{1}"), std::string::npos) << culture << " NameLength lost its longest length";
     }
 }
 
