@@ -137,7 +137,9 @@ void CloudVariable<T>::load(const nlohmann::json& in, std::int64_t stamp) {
 template <typename T>
 bool CloudVariable<T>::merge(const nlohmann::json& in, std::int64_t stamp) {
     T remote = in.get<T>();
-    bool take = rule() == MergeRule::Latest ? stamp > stamp_ : takes(remote);
+    // Two writes with the same stamp keep the greater value, as the server does, so that every order of
+    // merges ends with the same copy.
+    bool take = rule() == MergeRule::Latest ? stamp > stamp_ || (stamp == stamp_ && value_ < remote) : takes(remote);
     if (!take) return false;
     bool changed = !(remote == value_);
     value_ = std::move(remote);

@@ -19,7 +19,7 @@
 // Highest: a write or a remote value is taken only if greater (true > false).
 // Lowest: taken only if smaller; 0 means unset, so a set value is always taken over an unset one and an
 //         unset value never replaces a set one.
-// Latest: every write is taken; between copies the later write stamp wins.
+// Latest: every write is taken; between copies the later write stamp wins (the greater value on equal stamps).
 enum class MergeRule { Highest, Lowest, Latest };
 
 class CloudVariableBase {

@@ -1,18 +1,14 @@
-// The worker behind HttpBackendClient: one thread, one keep-alive connection, calls in order. Replies
-// are parsed on the worker so that the game thread only runs the callbacks.
+// The calls of HttpBackendClient go out through a JsonCallQueue (one thread, one keep-alive connection,
+// calls in order, bounded replies). Replies are parsed on the worker so that the game thread only runs the
+// callbacks.
 #include "platform/desktop/backend/HttpBackendClient.h"
 
 #include "engine/log/Log.h"
+#include "platform/desktop/backend/JsonCallQueue.h"
 
 #include <atomic>
 #include <cstdint>
-#include <condition_variable>
-#include <deque>
 #include <limits>
-#include <mutex>
-#include <thread>
-
-#include <httplib.h>
 
 namespace hoplark::backend {
 namespace {
@@ -71,19 +67,6 @@ json boardRequest(const std::string& statistic, int count, const std::optional<i
     return body;
 }
 
-// Splits "http://host:port/prefix" into what httplib connects to and the path prefix.
-std::pair<std::string, std::string> splitAddress(const std::string& address) {
-    const auto scheme = address.find("://");
-    const auto hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-    const auto slash = address.find('/', hostStart);
-    std::string base = slash == std::string::npos ? address : address.substr(0, slash);
-    std::string prefix = slash == std::string::npos ? std::string() : address.substr(slash);
-    while (!prefix.empty() && prefix.back() == '/')
-        prefix.pop_back();
-    if (scheme == std::string::npos) base = "http://" + base;
-    return {base, prefix};
-}
-
 } // namespace
 
 std::string BackendError::GenerateErrorReport() const {
@@ -114,105 +97,33 @@ struct HttpBackendClient::Worker {
         std::atomic<bool> loggedIn{false};
     };
 
-    Worker(const BackendSettings& settings, engine::Dispatcher& dispatcher)
-        : dispatcher(dispatcher), settings(settings), shared(std::make_shared<Shared>()) {
-        auto [base, prefix] = splitAddress(settings.serverAddress);
-        pathPrefix = prefix;
-        http = std::make_unique<httplib::Client>(base);
-        http->set_keep_alive(true);
-        http->set_tcp_nodelay(true);
-        const auto connect = settings.connectTimeout.count();
-        const auto io = settings.requestTimeout.count();
-        http->set_connection_timeout(connect / 1000, (connect % 1000) * 1000);
-        http->set_read_timeout(io / 1000, (io % 1000) * 1000);
-        http->set_write_timeout(io / 1000, (io % 1000) * 1000);
-        thread = std::thread([this] { loop(); });
-        watchdog = std::thread([this] { watch(); });
+    static JsonCallSettings callSettings(const BackendSettings& s) {
+        return {s.serverAddress, s.connectTimeout, s.requestTimeout, s.maxReplyBytes, "hoplark-backend-client"};
     }
 
-    ~Worker() {
-        shared->alive.store(false);
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-            queue.clear();
-        }
-        wake.notify_all();
-        // A call may be between its stop check and its first byte; keep aborting until the thread ends.
-        while (!finished.load()) {
-            http->stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        thread.join();
-        {
-            std::lock_guard lock(watchMutex);
-            watchQuit = true;
-        }
-        watchWake.notify_all();
-        watchdog.join();
-    }
+    Worker(const BackendSettings& settings, engine::Dispatcher& dispatcher)
+        : dispatcher(dispatcher), settings(settings), shared(std::make_shared<Shared>()),
+          calls(callSettings(settings)) {}
+
+    ~Worker() { shared->alive.store(false); }
 
     void enqueue(Job job) {
-        {
-            std::lock_guard lock(mutex);
-            if (stopping) return;
-            queue.push_back(std::move(job));
-        }
-        wake.notify_one();
-    }
-
-    void loop() {
-        while (true) {
-            Job job;
-            {
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || !queue.empty(); });
-                if (stopping) break;
-                job = std::move(queue.front());
-                queue.pop_front();
+        auto j = std::make_shared<Job>(std::move(job));
+        JsonCallQueue::Call call;
+        call.name = j->call;
+        call.path = "/Client/" + j->call;
+        call.body = j->body;
+        call.prepare = [this, j](std::vector<std::pair<std::string, std::string>>& headers) {
+            if (!j->needsTicket) return true;
+            if (ticket.empty()) {
+                fail(*j, 0, "NotLoggedIn", "Log in before making this call.");
+                return false;
             }
-            run(job);
-        }
-        finished.store(true);
-    }
-
-    // The whole reply (status line, headers and body) must be in by the call's deadline. The client's own
-    // timeouts are per read, so a server that trickles its status line a byte at a time would hold the call
-    // for ever; the watchdog aborts the connection of a call still running at its deadline instead.
-    void watch() {
-        std::unique_lock lock(watchMutex);
-        while (!watchQuit) {
-            if (!callDeadline) {
-                watchWake.wait(lock);
-                continue;
-            }
-            if (std::chrono::steady_clock::now() < *callDeadline) {
-                watchWake.wait_until(lock, *callDeadline);
-                continue;
-            }
-            // A stop may come before the call's socket exists: keep stopping until the worker takes note.
-            callExpired = true;
-            lock.unlock();
-            http->stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            lock.lock();
-        }
-    }
-
-    void armDeadline(std::chrono::steady_clock::time_point deadline) {
-        {
-            std::lock_guard lock(watchMutex);
-            callDeadline = deadline;
-            callExpired = false;
-        }
-        watchWake.notify_all();
-    }
-
-    // Returns whether the watchdog had to abort the call.
-    bool disarmDeadline() {
-        std::lock_guard lock(watchMutex);
-        callDeadline.reset();
-        return callExpired;
+            headers.emplace_back("X-Authorization", ticket);
+            return true;
+        };
+        call.done = [this, j](const JsonReply& reply) { finish(*j, reply); };
+        calls.enqueue(std::move(call));
     }
 
     void deliver(std::function<void()> work) {
@@ -228,90 +139,39 @@ struct HttpBackendClient::Worker {
         deliver([onError = job.onError, e = std::move(e)] { onError(e); });
     }
 
-    void run(const Job& job) {
-        if (job.needsTicket && ticket.empty()) {
-            fail(job, 0, "NotLoggedIn", "Log in before making this call.");
+    void finish(const Job& job, const JsonReply& reply) {
+        if (!reply.answered()) {
+            fail(job, reply.status, reply.failure, reply.failureMessage);
             return;
         }
-        httplib::Request request;
-        request.method = "POST";
-        request.path = pathPrefix + "/Client/" + job.call;
-        request.headers = {{"User-Agent", "hoplark-backend-client"}, {"Content-Type", "application/json"}};
-        if (job.needsTicket) request.headers.emplace("X-Authorization", ticket);
-        request.body = job.body.dump();
-        // The reply is read into a bounded buffer, and no later than the request timeout after the call
-        // went out: a server that trickles its reply byte by byte never holds the calls behind it.
-        const auto started = std::chrono::steady_clock::now();
-        std::string body;
-        bool tooLarge = false;
-        bool tooLate = false;
-        request.content_receiver = [&](const char* data, std::size_t length, std::uint64_t, std::uint64_t) {
-            if (body.size() + length > settings.maxReplyBytes) {
-                tooLarge = true;
-                return false;
-            }
-            if (std::chrono::steady_clock::now() - started > settings.requestTimeout) {
-                tooLate = true;
-                return false;
-            }
-            body.append(data, length);
-            return true;
-        };
-        armDeadline(started + settings.requestTimeout);
-        const auto reply = http->send(request);
-        const bool aborted = disarmDeadline();
-        const auto elapsed = std::chrono::steady_clock::now() - started;
-        if (stopping) return;
-        if (tooLarge) {
-            fail(job, 0, "InvalidReply",
-                 "The server's reply is larger than " + std::to_string(settings.maxReplyBytes) + " bytes.");
-            return;
-        }
-        if (!reply) {
-            const auto error = reply.error();
-            tooLate = tooLate || aborted;
-            const bool timedOut = tooLate || error == httplib::Error::ConnectionTimeout ||
-                                  (error == httplib::Error::Read && elapsed >= settings.requestTimeout);
-            fail(job, 0, timedOut ? "Timeout" : "ConnectionError",
-                 "No reply from " + settings.serverAddress + ": " +
-                     (tooLate ? std::string("the reply was still arriving at the request timeout")
-                              : httplib::to_string(error)));
-            return;
-        }
-        engine::log::debug(kTag, "{} answered {} in {} ms", job.call, reply->status,
-                           std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-        const json envelope = json::parse(body, nullptr, false);
-        if (!envelope.is_object()) {
-            fail(job, reply->status, "InvalidReply", "The server's reply is not a JSON object.");
-            return;
-        }
-        if (reply->status != 200) {
+        const json& envelope = reply.envelope;
+        if (reply.status != 200) {
             const std::string error = stringField(envelope, "error");
-            if (reply->status == 401 && job.needsTicket) {
+            if (reply.status == 401 && job.needsTicket) {
                 // The session is over (expired or revoked): the game has to log in again.
                 ticket.clear();
                 deliver([shared = shared] { shared->loggedIn.store(false); });
             }
-            fail(job, reply->status, error.empty() ? "HttpError" : bounded(error, kMaxErrorCodeBytes),
+            fail(job, reply.status, error.empty() ? "HttpError" : bounded(error, kMaxErrorCodeBytes),
                  bounded(stringField(envelope, "errorMessage"), kMaxErrorMessageBytes));
             return;
         }
         const auto data = envelope.find("data");
         if (data == envelope.end() || !data->is_object()) {
-            fail(job, reply->status, "InvalidReply", "The server's reply has no data.");
+            fail(job, reply.status, "InvalidReply", "The server's reply has no data.");
             return;
         }
         std::function<void()> onGameThread;
         try {
             onGameThread = job.onData(*data);
         } catch (const json::exception&) {
-            fail(job, reply->status, "InvalidReply", "The server's reply lacks fields of " + job.call + ".");
+            fail(job, reply.status, "InvalidReply", "The server's reply lacks fields of " + job.call + ".");
             return;
         }
         if (job.isLogin) {
             const std::string newTicket = stringField(*data, "SessionTicket");
             if (newTicket.empty()) {
-                fail(job, reply->status, "InvalidReply", "The login reply has no session ticket.");
+                fail(job, reply.status, "InvalidReply", "The login reply has no session ticket.");
                 return;
             }
             ticket = newTicket;
@@ -327,23 +187,9 @@ struct HttpBackendClient::Worker {
     engine::Dispatcher& dispatcher;
     BackendSettings settings;
     std::shared_ptr<Shared> shared;
-    std::string pathPrefix;
-    std::unique_ptr<httplib::Client> http;
     std::string ticket; // worker thread only
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> queue;
-    bool stopping = false;
-    std::atomic<bool> finished{false};
-    std::thread thread;
-
-    std::mutex watchMutex;
-    std::condition_variable watchWake;
-    std::optional<std::chrono::steady_clock::time_point> callDeadline;
-    bool callExpired = false;
-    bool watchQuit = false;
-    std::thread watchdog;
+    // Last: destroyed first, so that no call is still running when the rest goes.
+    JsonCallQueue calls;
 };
 
 namespace {
