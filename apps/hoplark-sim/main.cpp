@@ -6,6 +6,7 @@
 #include <set>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -35,6 +36,7 @@
 #include "game/services/DeviceRating.h"
 #include "game/services/EncryptedPrefs.h"
 #include "platform/desktop/AnalyticsJournal.h"
+#include "SimServices.h"
 
 namespace {
 
@@ -168,6 +170,14 @@ int main(int argc, char** argv) {
                    "Classic: seed of the spawner's random source. Daily: the cached daily seed to play (negative: "
                    "today's date seed, UTC)")
         ->check(CLI::Range(-2147483648LL, 4294967295LL));
+    std::string server;
+    std::string signInName;
+    app.add_option("--server", server,
+                   "Address of the game services (default http://127.0.0.1:8077 with --sign-in): the run signs in, "
+                   "loads and merges the records before it starts and saves them after it ends");
+    app.add_option("--sign-in", signInName,
+                   "Sign in with this user name (made on first use); the password comes from the environment "
+                   "variable HOPLARK_PASSWORD. Without it, a session saved in --data-dir is used");
     app.add_flag("--json", json, "Print one JSON object with the results");
     bool timing = false;
     app.add_flag("--timing", timing,
@@ -237,6 +247,17 @@ int main(int argc, char** argv) {
     struct Uninstall {
         ~Uninstall() { AnalyticsServices::install(nullptr, nullptr); }
     } uninstall;
+    std::optional<SimServices> services;  // before the engine, which lets go of it when it goes
+    const auto serviceTimeout = std::chrono::milliseconds(10000);
+    if (!server.empty() || !signInName.empty()) {
+        const char* password = std::getenv("HOPLARK_PASSWORD");
+        if (!signInName.empty() && (password == nullptr || *password == '\0')) {
+            std::fprintf(stderr, "hoplark-sim: --sign-in needs the password in the environment variable HOPLARK_PASSWORD\n");
+            return 2;
+        }
+        services.emplace(server.empty() ? std::string("http://127.0.0.1:8077") : server, signInName,
+                         password != nullptr ? std::string(password) : std::string(), dataDir, serviceTimeout);
+    }
     engine::Engine engine;
     GameOptions options;
     options.dataDir = dataDir;
@@ -251,6 +272,14 @@ int main(int argc, char** argv) {
     if (daily) options.dailySeed = static_cast<int>(seed);
     options.tutorialDone = true;  // replays and bots play ordinary runs
     bootGame(engine, options);
+    // The sign-in, the first load and the merge finish before the run's first frame, as they would behind the
+    // game's menu.
+    if (services) {
+        services->settle(serviceTimeout * 4);
+        if (!services->signedIn())
+            std::fprintf(stderr, "hoplark-sim: not signed in to the game services; the run plays with the records "
+                                 "on this computer (-v says why)\n");
+    }
 
     bool runOver = false;
     Player::Died.attach([&] { runOver = true; });
@@ -287,6 +316,9 @@ int main(int argc, char** argv) {
     }
     const double simTime = static_cast<double>(ticks) * tick;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    // The records saved at the end of the run reach the server before the report.
+    if (services && !services->settle(serviceTimeout * 4))
+        std::fprintf(stderr, "hoplark-sim: the game services did not answer in time; the records stay on this computer\n");
     if (engine::GameObject* o = engine.find("Player")) player = o->getComponent<Player>();
 
     nlohmann::json out;
@@ -332,6 +364,9 @@ int main(int argc, char** argv) {
         events[shortName] = count;
     }
     out["events"] = events;
+    out["records"] = recordsJson();
+    out["achievements"] = services ? services->achievementsThisRun() : localAchievementsThisRun();
+    if (services) out["gameServices"] = services->summary();
     if (json) {
         std::cout << out.dump() << "\n";
     } else {

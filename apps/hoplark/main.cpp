@@ -38,6 +38,7 @@
 #include "platform/desktop/backend/GameTournamentBackend.h"
 #include "platform/desktop/backend/HttpBackendClient.h"
 #include "platform/desktop/backend/HttpWebRequests.h"
+#include "platform/desktop/gameservices/ServerGameServices.h"
 #include "platform/desktop/Paths.h"
 #include "platform/audio/OpenAlAudio.h"
 #include "platform/sdl/DesktopSharing.h"
@@ -157,7 +158,8 @@ int main(int argc, char** argv) {
         app.add_option("--mode", mode, "Start a run of this mode at once instead of opening on the menu")
             ->check(CLI::IsMember({"classic", "daily"}));
     app.add_option("--server", backendSettings.serverAddress,
-                   "Address of the tournament server (default http://127.0.0.1:8077)");
+                   "Address of the game's server: the tournament and the game services (sign-in, records, "
+                   "achievements; default http://127.0.0.1:8077)");
     app.add_option("--title-id", backendSettings.titleId, "The game's title id on the tournament server");
     app.add_option("--size", size, "Window size as WIDTHxHEIGHT (default 540x960, portrait)");
     app.add_flag("--fullscreen", fullscreen, "Fill the screen");
@@ -341,6 +343,20 @@ int main(int argc, char** argv) {
     while (!Gdpr::serviceBaseAddress.empty() && Gdpr::serviceBaseAddress.back() == '/')
         Gdpr::serviceBaseAddress.pop_back();
     GdprConsentPopupWindow::privacyPolicyUrl = privacyPolicy;
+    // The game services (sign-in, the records' cloud copy, achievements, all-time boards) on the same server;
+    // the saved session signs in by itself at start.
+    hoplark::gameservices::HttpServiceSettings serviceSettings;
+    serviceSettings.serverAddress = backendSettings.serverAddress;
+    serviceSettings.connectTimeout = backendSettings.connectTimeout;
+    serviceSettings.requestTimeout = backendSettings.requestTimeout;
+    hoplark::gameservices::HttpServiceTransport serviceTransport(serviceSettings, engine.dispatcher());
+    hoplark::gameservices::ServerGameServicesSettings servicesOptions;
+    servicesOptions.titleId = backendSettings.titleId;
+    hoplark::gameservices::ServerGameServices gameServices(serviceTransport, data, servicesOptions);
+    GameServices::install(&gameServices);
+    struct UninstallServices {
+        ~UninstallServices() { GameServices::install(nullptr); }
+    } uninstallServices;
 
     GameOptions options;
     options.dataDir = data;

@@ -57,6 +57,10 @@ void PlayFabManager::awake() {
         Reports::installDaily(this);
         DailyTournament::install(&seam_);
     }
+    services_ = &GameServices::current();
+    signedInToken_ = services_->signedInChanged.subscribe([life = weakLife(), this](bool in) {
+        if (life->alive) OnGameServicesSignedIn(in);
+    });
     AttemptLogin();
     diedCallback_ = Player::Died.attach([life = weakLife(), this] {
         if (life->alive) OnPlayerDied();
@@ -65,6 +69,8 @@ void PlayFabManager::awake() {
 
 void PlayFabManager::onDestroy() {
     Player::Died.detach(diedCallback_);
+    if (services_ != nullptr) services_->signedInChanged.unsubscribe(signedInToken_);
+    services_ = nullptr;
     if (Instance != this) return;
     Instance = nullptr;
     if (&Reports::daily() == this) Reports::installDaily(nullptr);
@@ -85,14 +91,6 @@ bool PlayFabManager::isLoggedIn() const { return g_setup.backend != nullptr && g
 void PlayFabManager::AttemptLogin() {
     TournamentBackend* backend = g_setup.backend;
     if (backend == nullptr || loginInFlight_) return;
-    if (GameServices::current().isSignedIn()) {
-        // The platform account's authorisation code would come with the game services' sign-in. This
-        // platform's services hand out none, and stopping here (as for an empty code) would keep a signed-in
-        // player out of the tournament for good: the device login below is used instead.
-        engine::log::info(kTag, "Logging in with Google Play.");
-        engine::log::info(kTag, "Auth code: ''");
-    }
-    if (backend->IsClientLoggedIn()) return;
     if (!Gdpr::MaySendData()) {
         // Nothing leaves the machine before the player's answer; the login follows it. A refusal already
         // given stays one: no login.
@@ -106,11 +104,49 @@ void PlayFabManager::AttemptLogin() {
         }
         return;
     }
+    if (GameServices::current().isSignedIn()) {
+        // The signed-in player's account: a one-time code from the game services links the tournament
+        // session to it, so the player keeps one name and one board row on every computer.
+        engine::log::info(kTag, "Logging in with Google Play.");
+        loginInFlight_ = true;
+        GameServices::current().requestServerAuthCode(guarded([this](bool, const std::string& code) {
+            if (code.empty()) {
+                // No code now (the services went offline): the device login keeps the tournament going.
+                loginInFlight_ = false;
+                engine::log::info(kTag, "Auth code: none");
+                LoginWithDevice();
+                return;
+            }
+            // The code is a credential: the log says only that one came.
+            engine::log::info(kTag, "Auth code: obtained");
+            g_setup.backend->LoginWithGoogleAccount(
+                code, g_setup.titleId, guarded([this](const std::string&) {
+                    accountLogin_ = true;
+                    OnLoginSuccess();
+                }),
+                guarded([this](const TournamentBackend::Error& e) { OnLoginFailure(e); }));
+        }));
+        return;
+    }
+    LoginWithDevice();
+}
+
+void PlayFabManager::LoginWithDevice() {
+    TournamentBackend* backend = g_setup.backend;
+    if (backend == nullptr || loginInFlight_ || backend->IsClientLoggedIn()) return;
     engine::log::info(kTag, "Logging in with device ID...");
     loginInFlight_ = true;
     backend->LoginWithAndroidDeviceID(
         g_setup.deviceId, g_setup.titleId, guarded([this](const std::string&) { OnLoginSuccess(); }),
         guarded([this](const TournamentBackend::Error& e) { OnLoginFailure(e); }));
+}
+
+void PlayFabManager::OnGameServicesSignedIn(bool signedIn) {
+    // Signed in after the start-up login (or as another player): log in again with the player's account.
+    if (signedIn) {
+        accountLogin_ = false;
+        AttemptLogin();
+    }
 }
 
 void PlayFabManager::OnLoginSuccess() {
@@ -120,6 +156,8 @@ void PlayFabManager::OnLoginSuccess() {
     RequestSeedFromServer();
     GetLeaderboardDailyScores();
     GetPlayerRank(true);
+    // The game services signed in while the device login was on its way.
+    if (!accountLogin_ && GameServices::current().isSignedIn()) AttemptLogin();
 }
 
 void PlayFabManager::OnLoginFailure(const TournamentBackend::Error& error) {
@@ -149,6 +187,12 @@ void PlayFabManager::OnAccountInfo(const std::string& playFabId, const std::stri
     mPlayfabID = playFabId;
     playerName = displayName;
     if (!PlayerNames::isBlank(playerName)) return;
+    GameServices& services = GameServices::current();
+    if (services.isSignedIn() && !services.displayName().empty()) {
+        playerName = services.displayName();
+        SetDisplayName(playerName);
+        return;
+    }
     playerName = guestName(mPlayfabID);
     SetDisplayName(playerName);
 }

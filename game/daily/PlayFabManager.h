@@ -2,11 +2,12 @@
 
 #include "game/core/CallbackList.h"
 
-// The game's client of the tournament backend: it logs in when the app starts (with the device's id), names
-// the player, keeps the daily seed across runs, posts a daily score only while the backend still hands out
-// the seed it was played with, and prepares the rows of the tournament leaderboards. One instance lives for
-// the whole app run. Replies arrive later, on the game thread; a failed call is logged and the game goes on
-// (cached seed, guest name, the leaderboard screen's network error).
+// The game's client of the tournament backend: it logs in when the app starts (with the signed-in player's
+// account through a one-time code of the game services, else with the device's id) and again when the game
+// services sign in later; it names the player, keeps the daily seed across runs, posts a daily score only
+// while the backend still hands out the seed it was played with, and prepares the rows of the tournament
+// leaderboards. One instance lives for the whole app run. Replies arrive later, on the game thread; a failed
+// call is logged and the game goes on (cached seed, guest name, the leaderboard screen's network error).
 
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/core/Component.h"
 #include "game/daily/DailyTournament.h"
 #include "game/daily/TournamentBackend.h"
+#include "game/services/GameServices.h"
 #include "game/services/Reports.h"
 
 namespace engine {
@@ -80,6 +82,7 @@ class PlayFabManager : public engine::Component, public DailyScoreReports {
     bool isLoggedIn() const;
 
     // Handlers of the replies (public for the client's tests, which drive them through a real backend).
+    void OnGameServicesSignedIn(bool signedIn);
     void OnLoginSuccess();
     void OnLoginFailure(const TournamentBackend::Error& error);
     void OnAccountInfo(const std::string& playFabId, const std::string& displayName);
@@ -111,6 +114,11 @@ class PlayFabManager : public engine::Component, public DailyScoreReports {
     LevelSeam seam_{*this};
     CallbackList::Id diedCallback_ = 0;
     int rankThis_ = -1, scoreThis_ = -1, rankLast_ = -1, scoreLast_ = -1;
+    void LoginWithDevice();
+
     bool loginInFlight_ = false;
+    bool accountLogin_ = false;  // the tournament session is the signed-in player's account
+    GameServices* services_ = nullptr;
+    ServiceEvent<bool>::Token signedInToken_ = 0;
     bool consentWait_ = false;  // the login waits for the player's consent
 };
