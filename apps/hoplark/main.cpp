@@ -310,6 +310,24 @@ int main(int argc, char** argv) {
         }
     } uninstallAnalytics;
 
+    // The game services (sign-in, the records' cloud copy, achievements, all-time boards) on the same server;
+    // the saved session signs in by itself at start. Their replies run at the start of each frame. Declared
+    // before the engine, whose components let go of them when it goes.
+    engine::Dispatcher serviceReplies;
+    hoplark::gameservices::HttpServiceSettings serviceSettings;
+    serviceSettings.serverAddress = backendSettings.serverAddress;
+    serviceSettings.connectTimeout = backendSettings.connectTimeout;
+    serviceSettings.requestTimeout = backendSettings.requestTimeout;
+    hoplark::gameservices::HttpServiceTransport serviceTransport(serviceSettings, serviceReplies);
+    hoplark::gameservices::ServerGameServicesSettings servicesOptions;
+    servicesOptions.titleId = backendSettings.titleId;
+    hoplark::gameservices::ServerGameServices gameServices(serviceTransport, data, servicesOptions);
+    // The demo keeps no records: it plays on the local services, never on the player's account.
+    if (!autoplay) GameServices::install(&gameServices);
+    struct UninstallServices {
+        ~UninstallServices() { GameServices::install(nullptr); }
+    } uninstallServices;
+
     engine::Engine engine;
     if (audio) engine.setAudio(audio.get());
 
@@ -343,20 +361,6 @@ int main(int argc, char** argv) {
     while (!Gdpr::serviceBaseAddress.empty() && Gdpr::serviceBaseAddress.back() == '/')
         Gdpr::serviceBaseAddress.pop_back();
     GdprConsentPopupWindow::privacyPolicyUrl = privacyPolicy;
-    // The game services (sign-in, the records' cloud copy, achievements, all-time boards) on the same server;
-    // the saved session signs in by itself at start.
-    hoplark::gameservices::HttpServiceSettings serviceSettings;
-    serviceSettings.serverAddress = backendSettings.serverAddress;
-    serviceSettings.connectTimeout = backendSettings.connectTimeout;
-    serviceSettings.requestTimeout = backendSettings.requestTimeout;
-    hoplark::gameservices::HttpServiceTransport serviceTransport(serviceSettings, engine.dispatcher());
-    hoplark::gameservices::ServerGameServicesSettings servicesOptions;
-    servicesOptions.titleId = backendSettings.titleId;
-    hoplark::gameservices::ServerGameServices gameServices(serviceTransport, data, servicesOptions);
-    GameServices::install(&gameServices);
-    struct UninstallServices {
-        ~UninstallServices() { GameServices::install(nullptr); }
-    } uninstallServices;
 
     GameOptions options;
     options.dataDir = data;
@@ -405,6 +409,7 @@ int main(int argc, char** argv) {
             leaveDemo = true;
             return false;
         }
+        serviceReplies.drain();
         engine.step(static_cast<float>(tick), snapshot);
         played += tick;
         return true;

@@ -57,6 +57,13 @@ void PlayFabManager::awake() {
         Reports::installDaily(this);
         DailyTournament::install(&seam_);
     }
+    // Another computer of the player may have seen a later tournament: its seed comes with the cloud copy, so
+    // that the next seed reply does not take today's for a new one and wipe the day's best made there.
+    cloudLoads_.listen([life = weakLife(), this] {
+        if (!life->alive) return;
+        const int seen = CloudVariables::LastDailySeed.get();
+        if (seen != 0) cachedSeed = seen;
+    });
     services_ = &GameServices::current();
     signedInToken_ = services_->signedInChanged.subscribe([life = weakLife(), this](bool in) {
         if (life->alive) OnGameServicesSignedIn(in);
@@ -69,6 +76,7 @@ void PlayFabManager::awake() {
 
 void PlayFabManager::onDestroy() {
     Player::Died.detach(diedCallback_);
+    cloudLoads_.stop();
     if (services_ != nullptr) services_->signedInChanged.unsubscribe(signedInToken_);
     services_ = nullptr;
     if (Instance != this) return;

@@ -16,6 +16,7 @@
 #include "engine/core/Component.h"
 #include "game/daily/DailyTournament.h"
 #include "game/daily/TournamentBackend.h"
+#include "game/services/CloudLoadListener.h"
 #include "game/services/GameServices.h"
 #include "game/services/Reports.h"
 
@@ -120,5 +121,6 @@ class PlayFabManager : public engine::Component, public DailyScoreReports {
     bool accountLogin_ = false;  // the tournament session is the signed-in player's account
     GameServices* services_ = nullptr;
     ServiceEvent<bool>::Token signedInToken_ = 0;
+    CloudLoadListener cloudLoads_;
     bool consentWait_ = false;  // the login waits for the player's consent
 };

@@ -138,8 +138,9 @@ template <typename T>
 bool CloudVariable<T>::merge(const nlohmann::json& in, std::int64_t stamp) {
     T remote = in.get<T>();
     // Two writes with the same stamp keep the greater value, as the server does, so that every order of
-    // merges ends with the same copy.
-    bool take = rule() == MergeRule::Latest ? stamp > stamp_ || (stamp == stamp_ && value_ < remote) : takes(remote);
+    // merges ends with the same copy. A value never written (stamp 0) is no write: the local one stays.
+    bool take = rule() == MergeRule::Latest ? stamp > stamp_ || (stamp == stamp_ && stamp > 0 && value_ < remote)
+                                            : takes(remote);
     if (!take) return false;
     bool changed = !(remote == value_);
     value_ = std::move(remote);
