@@ -18,11 +18,11 @@ constexpr std::size_t kMaxPending = 1000;
 // Reads a JSON object from a file of ours; a damaged one is moved aside (and said once). nullopt when the
 // file is absent or was damaged.
 std::optional<json> readObject(const std::filesystem::path& file, const char* what) {
-    engine::io::ReadResult r = engine::io::readFile(file);
+    engine::io::ReadResult r = engine::io::readFile(file, kMaxFileBytes);
     if (!r.exists) return std::nullopt;
     std::string problem;
-    if (!r.ok) problem = r.error;
-    else if (r.contents.size() > kMaxFileBytes) problem = "larger than 1 MiB";
+    if (r.tooLarge) problem = "larger than 1 MiB";
+    else if (!r.ok) problem = r.error;
     else if (!engine::io::isValidUtf8(r.contents)) problem = "not UTF-8 text";
     if (problem.empty()) {
         json doc = json::parse(r.contents, nullptr, false);
