@@ -99,9 +99,10 @@ int defaultThreadCount() {
 namespace hoplark::server {
 
 int defaultSignInThreadCount() {
-    // Each hash holds its memory (64 MiB by default) for its whole run: a few at a time.
+    // Each hash holds its memory (64 MiB by default) and a core for its whole run: a quarter of the cores
+    // at most, so that a storm of sign-ins leaves the rest to every other call.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<int>(std::clamp(cores / 2, 2u, 8u));
+    return static_cast<int>(std::clamp(cores / 4, 2u, 8u));
 }
 
 } // namespace hoplark::server

@@ -42,7 +42,7 @@ struct ServerConfig {
     double signInFailuresPerMinutePerAccount = 2, signInFailureBurstPerAccount = 10;
     double signInFailuresPerMinutePerAddress = 6, signInFailureBurstPerAddress = 30;
     // Threads for password hashes, and sign-ins that may wait for one (more get 503).
-    int signInThreads = 0; // 0: half the cores, 2 to 8
+    int signInThreads = 0; // 0: a quarter of the cores, 2 to 8
     std::size_t signInQueue = 256;
     // Internal id -> platform identifier of achievements and of the two all-time leaderboards.
     std::map<std::string, std::string> achievementIds;

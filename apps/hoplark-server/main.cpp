@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
     app.add_option("--sign-in-threads", config.signInThreads,
-                   "Threads computing password hashes (0: half the cores, 2 to 8)")
+                   "Threads computing password hashes (0: a quarter of the cores, 2 to 8)")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
     app.add_option("--achievement-id", achievementIds,
