@@ -230,6 +230,22 @@ TEST_P(PlayerServicesTest, PasswordsTicketsAndCodesNeverAppearInClear) {
     EXPECT_NE(stored.find("$argon2id$v=19$m=64,t=1,p=1$"), std::string::npos) << "the hash is not Argon2id";
 }
 
+TEST_P(PlayerServicesTest, HashesOfOtherParametersAreRedoneAtTheNextRightSignIn) {
+    const auto first = signIn("Hopper");
+    server::Dialect dialect;
+    EXPECT_NE(databaseText(db_->url(), dialect).find("$argon2id$v=19$m=64,t=1,p=1$"), std::string::npos);
+    restart([](server::ServerConfig& c) { c.passwordPasses = 2; });
+    EXPECT_EQ(signInReply("Hopper", "wrong horse").status, 401);
+    EXPECT_NE(databaseText(db_->url(), dialect).find("$argon2id$v=19$m=64,t=1,p=1$"), std::string::npos)
+        << "a wrong password replaced the hash";
+    const auto again = signIn("Hopper");
+    EXPECT_EQ(again.id, first.id);
+    const std::string stored = databaseText(db_->url(), dialect);
+    EXPECT_NE(stored.find("$argon2id$v=19$m=64,t=2,p=1$"), std::string::npos);
+    EXPECT_EQ(stored.find("$argon2id$v=19$m=64,t=1,p=1$"), std::string::npos);
+    EXPECT_EQ(signIn("Hopper").id, first.id) << "the new hash does not take the password";
+}
+
 // One I/O thread serves every connection: while it waits for a slow password hash, nothing else would be
 // answered. The hash runs on a thread of its own, so reads made after the sign-in started are answered
 // before it ends.
