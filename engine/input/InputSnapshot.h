@@ -9,7 +9,7 @@
 namespace engine {
 
 // Pause: a controller's Start button (or the keyboard's P / Pause key).
-enum class Key : std::uint8_t { Escape, Space, Q, Enter, Left, Right, Up, Down, Backspace, Pause, Count };
+enum class Key : std::uint8_t { Escape, Space, Q, Enter, Left, Right, Up, Down, Backspace, Pause, Tab, Count };
 
 struct TouchPoint {
     std::int64_t id = 0;

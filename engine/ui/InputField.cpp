@@ -46,7 +46,11 @@ void InputField::onDisable() {
 
 void InputField::refresh() {
     if (textComponent != nullptr) {
-        std::string shown = escapeRichText(text);
+        std::string shown;
+        if (masked)
+            for (std::size_t i = characters(text); i > 0; --i) shown += "\u2022";
+        else
+            shown = escapeRichText(text);
         // The caret blinks twice a second on real time, so it shows in a paused game too.
         if (focused_ && std::fmod(caretClock_, 1.0f) < 0.5f) shown += "|";
         textComponent->text = shown;
@@ -80,7 +84,7 @@ void InputField::update() {
         while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) --i;
         text.erase(i);
     }
-    if (in.getKeyDown(Key::Enter) || in.getKeyDown(Key::Escape)) {
+    if ((in.getKeyDown(Key::Enter) || in.getKeyDown(Key::Escape)) && time().frameCount != activatedFrame_) {
         deactivate();
         return;
     }

@@ -19,13 +19,16 @@ class Label;
 // dropped, at most characterLimit characters), Backspace removes the last character, and Enter, Escape
 // or a touch outside the element ends the edit, which calls onEndEdit. The text shows in textComponent,
 // escaped (so tags show as typed) and with a caret while editing; the placeholder shows while the text is
-// empty and the field is not being edited.
+// empty and the field is not being edited. A masked field (a password) shows one dot per character
+// instead of its text. Enter or Escape in the frame that activated the field is left to whatever
+// activated it (a key that ended one field's edit does not end the next one's too).
 class InputField : public Component {
   public:
     std::string text;
     Label* textComponent = nullptr;
     GameObject* placeholder = nullptr;
     std::size_t characterLimit = 25;
+    bool masked = false;
     std::function<void()> onEndEdit;
 
     bool isFocused() const { return focused_; }

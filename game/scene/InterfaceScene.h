@@ -50,6 +50,13 @@ void buildOptInMenu(engine::Engine& e, engine::ui::Canvas& canvas);
 // and the Outfitter that dresses the player (after the player).
 void buildCharacterSkinChooser(engine::Engine& e, engine::ui::Canvas& canvas);
 
+// The screens of the game services, over every other screen of the scene (build them after the settings
+// panel and the skin chooser): the achievements screen, the all-time leaderboards screen, and the sign-in
+// dialog with the not-signed-in notice (whose parts the SocialManager on "Main" gets).
+void buildAchievementsScreen(engine::Engine& e, engine::ui::Canvas& canvas);
+void buildLeaderboardsScreen(engine::Engine& e, engine::ui::Canvas& canvas);
+void buildSignInScreens(engine::Engine& e, engine::ui::Canvas& canvas);
+
 // The consent popup's template: its own canvas over every scene, with its translations and fonts.
 engine::GameObject* buildGdprConsentPopup(engine::Engine& e);
 

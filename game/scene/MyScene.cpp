@@ -482,6 +482,9 @@ void buildMyScene(Engine& e) {
     buildSharingAndRating(e, canvas, main);
     buildOptInMenu(e, canvas);
     buildCharacterSkinChooser(e, canvas);
+    buildAchievementsScreen(e, canvas);
+    buildLeaderboardsScreen(e, canvas);
+    buildSignInScreens(e, canvas);
     buildLoadingDialog(e, canvas, *main.getComponent<GameManager>());
     buildDailyLevel(e, main, pools);
     // The scene has loaded: the mode's spawner is the one that runs.
@@ -520,6 +523,7 @@ void bootGame(Engine& engine, const GameOptions& options) {
     SwipeManager::Instance = nullptr;
     MainMenuLogic::resetStatics();
     MainMenuLogic::achievementCounts = SocialManager::achievementCounts;
+    MainMenuLogic::loadAchievementCounts = SocialManager::loadAchievementCounts;
     SocialManager::resetStatics();
     DailyChallengeLevel::resetStatics();
     PlayFabManager::resetStatics();

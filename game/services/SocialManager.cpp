@@ -5,6 +5,16 @@
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
 #include "game/services/GameServices.h"
+#include "game/core/ExtensionMethods.h"
+#include "game/ui/AchievementsMenuLogic.h"
+#include "game/ui/DialogAnimation.h"
+#include "game/ui/LeaderboardsMenuLogic.h"
+#include "game/ui/LocalizationManager.h"
+
+#include <set>
+
+#include "engine/ui/Label.h"
+#include <nlohmann/json.hpp>
 
 using namespace GameEventType;
 
@@ -25,16 +35,71 @@ std::vector<SocialManager::Achievement> makeTable() {
     return all;
 }
 
-}  // namespace
-
-const std::vector<SocialManager::Achievement>& SocialManager::All() {
-    static const std::vector<Achievement> all = makeTable();
+std::vector<SocialManager::Achievement>& achievements() {
+    static std::vector<SocialManager::Achievement> all = makeTable();
     return all;
 }
 
-const std::vector<SocialManager::Leaderboard>& SocialManager::Leaderboards() {
-    static const std::vector<Leaderboard> boards = {{"HighScore", "HighScore"}, {"HighestLeap", "HighestLeap"}};
+std::vector<SocialManager::Leaderboard>& leaderboards() {
+    static std::vector<SocialManager::Leaderboard> boards = {{"HighScore", "HighScore"},
+                                                             {"HighestLeap", "HighestLeap"}};
     return boards;
+}
+
+bool validPlatformId(const std::string& id) {
+    if (id.empty() || id.size() > 64) return false;
+    for (unsigned char c : id)
+        if (c <= 0x20 || c >= 0x7f) return false;
+    return true;
+}
+
+}  // namespace
+
+const std::vector<SocialManager::Achievement>& SocialManager::All() { return achievements(); }
+
+const std::vector<SocialManager::Leaderboard>& SocialManager::Leaderboards() { return leaderboards(); }
+
+const std::string& SocialManager::internalIdOf(const std::string& platformId) {
+    for (const auto& a : All())
+        if (a.platformId == platformId) return a.id;
+    static const std::string none;
+    return none;
+}
+
+bool SocialManager::configurePlatformIds(const nlohmann::json& settings, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = why;
+        return false;
+    };
+    if (!settings.is_object()) return fail("the platform identifiers must be a JSON object of names to identifiers");
+    std::vector<Achievement> all = achievements();
+    std::vector<Leaderboard> boards = leaderboards();
+    for (const auto& [key, value] : settings.items()) {
+        if (!value.is_string() || !validPlatformId(value.get<std::string>()))
+            return fail("the identifier of \"" + key + "\" must be 1 to 64 printable characters without spaces");
+        const std::string id = value.get<std::string>();
+        bool known = false;
+        for (auto& a : all)
+            if (a.id == key) a.platformId = id, known = true;
+        for (auto& b : boards)
+            if (b.id == key) b.platformId = id, known = true;
+        if (!known) return fail("\"" + key + "\" is no achievement or leaderboard of the game");
+    }
+    std::set<std::string> seen;
+    for (const auto& a : all)
+        if (!seen.insert(a.platformId).second) return fail("two achievements share the identifier \"" + a.platformId + "\"");
+    std::set<std::string> seenBoards;
+    for (const auto& b : boards)
+        if (!seenBoards.insert(b.platformId).second)
+            return fail("two leaderboards share the identifier \"" + b.platformId + "\"");
+    achievements() = std::move(all);
+    leaderboards() = std::move(boards);
+    return true;
+}
+
+void SocialManager::resetPlatformIds() {
+    for (auto& a : achievements()) a.platformId = a.id;
+    for (auto& b : leaderboards()) b.platformId = b.id;
 }
 
 const std::string& SocialManager::platformIdOf(const std::string& internalId) {
@@ -53,6 +118,23 @@ std::pair<int, int> SocialManager::achievementCounts() {
     return {unlocked, static_cast<int>(All().size())};
 }
 
+void SocialManager::loadAchievementCounts(std::function<void(int, int)> onCounts) {
+    if (!onCounts) return;
+    GameServices::current().loadAchievements([onCounts](bool ok, const std::vector<AchievementState>& states) {
+        if (!ok) {
+            auto [unlocked, total] = achievementCounts();
+            onCounts(unlocked, total);
+            return;
+        }
+        std::set<std::string> unlockedIds;
+        for (const auto& s : states)
+            if (s.unlocked) unlockedIds.insert(s.id);
+        int unlocked = 0;
+        for (const auto& a : All()) unlocked += unlockedIds.count(a.platformId) != 0 ? 1 : 0;
+        onCounts(unlocked, static_cast<int>(All().size()));
+    });
+}
+
 void SocialManager::unlock(const std::string& internalId) {
     const std::string& id = platformIdOf(internalId);
     if (!id.empty()) GameServices::current().unlockAchievement(id, OnCloudAchievementUnlocked);
@@ -64,7 +146,16 @@ void SocialManager::OnCloudAchievementUnlocked(bool result) {
 
 void SocialManager::start() {
     if (engine::GameObject* o = engine().find("Player")) player = o->getComponent<Player>();
+    if (NotAuthText != nullptr) NotAuthText->text = LocalizationManager::ErrorGooglePlay;
+    if (NotAuthenticated != nullptr) NotAuthenticated->setActive(false);
     auto life = weakLife();
+    bus().subscribe<BackButtonPressed>(
+        [this](const auto&) {
+            if (NotAuthenticated == nullptr || !NotAuthenticated->activeSelf()) return;
+            if (auto* d = NotAuthenticated->getComponent<DialogAnimation>(); d == nullptr || d->isEnabled)
+                DismissNotAuthenticated();
+        },
+        life);
     bus().subscribe<ScoreIncreasedEvent>([this](const auto& e) { OnScoreIncreased(e); }, life);
     bus().subscribe<CompletedLoopEvent>([this](const auto& e) { OnCompletedLoop(e); }, life);
     bus().subscribe<NewLevelReached>([this](const auto& e) { OnNewPhase(e); }, life);
@@ -126,18 +217,35 @@ void SocialManager::reportHighestLeap(int distance) {
     GameServices::current().submitScore(platformIdOf("HighestLeap"), distance);
 }
 
+namespace {
+
+// The not-signed-in notice of the scene's SocialManager.
+void showNotSignedIn(engine::Engine& e) {
+    if (engine::GameObject* main = e.find("Main"))
+        if (auto* social = main->getComponent<SocialManager>())
+            ExtensionMethods::EnableWithAnimation(social->NotAuthenticated, true, 1.0f);
+}
+
+}  // namespace
+
 void SocialManager::showLeaderboards(engine::Engine& e) {
     e.bus().trigger(LeaderboardsOrAchievementsTapped{"Leaderboards"});
-    if (GameServices::current().isSignedIn())
-        engine::log::info("[SocialManager]", "leaderboards are shown by the game services");
-    else
+    if (!GameServices::current().isSignedIn()) {
         e.bus().trigger(PlayerTriggeredSignInAttempt{false});
+        showNotSignedIn(e);
+        return;
+    }
+    if (LeaderboardsMenuLogic* screen = LeaderboardsMenuLogic::find(e)) screen->Open();
 }
 
 void SocialManager::showAchievements(engine::Engine& e) {
     e.bus().trigger(LeaderboardsOrAchievementsTapped{"Achievements"});
-    if (GameServices::current().isSignedIn())
-        engine::log::info("[SocialManager]", "achievements are shown by the game services");
-    else
+    if (!GameServices::current().isSignedIn()) {
         e.bus().trigger(PlayerTriggeredSignInAttempt{false});
+        showNotSignedIn(e);
+        return;
+    }
+    if (AchievementsMenuLogic* screen = AchievementsMenuLogic::find(e)) screen->Open();
 }
+
+void SocialManager::DismissNotAuthenticated() { ExtensionMethods::DisableWithAnimation(NotAuthenticated); }

@@ -1,6 +1,9 @@
 #include "game/ui/GameOverMenuLogic.h"
 
 #include "game/daily/LeaderboardViewManager.h"
+#include "game/services/SocialManager.h"
+#include "game/ui/AchievementsMenuLogic.h"
+#include "game/ui/PlatformScreens.h"
 #include "game/daily/PlayFabManager.h"
 
 #include "engine/components/Rendering.h"
@@ -54,7 +57,12 @@ engine::ui::Image* imageOf(engine::GameObject* o) {
 
 void GameOverMenuLogic::awake() {
     auto life = weakLife();
-    bus().subscribe<BackButtonPressed>([this](const auto&) { OnQuitPressed(); }, life);
+    bus().subscribe<BackButtonPressed>(
+        [this](const auto&) {
+            // An achievements or leaderboards screen over this one takes the back key itself.
+            if (!platformScreenShown(engine())) OnQuitPressed();
+        },
+        life);
     bus().subscribe<PlayerDiedEvent>([this](const auto& e) { OnPlayerDied(e); }, life);
     bus().subscribe<ReviewDialogWillBeAttempted>([this](const auto&) { pauseInput = true; }, life);
     bus().subscribe<ReviewDialogTriggeredAttempt>(
@@ -230,7 +238,10 @@ void GameOverMenuLogic::calculateStats() {
             multiplierText->text = "x" + std::to_string(player->getHighestMultiplierAllTime());
         add(MultiplierStat);
     }
-    // A newly unlocked achievement gets its row once the achievements service exists.
+    if (SocialManager::newAchievement) {
+        add(AchievementStat);
+        SocialManager::newAchievement = false;
+    }
     numStats = static_cast<int>(list.size());
     layout();
     if (player != nullptr && player->dailyUnlockedThisRound) {
@@ -252,6 +263,11 @@ void GameOverMenuLogic::calculateStatsForDaily() {
         show(HighScoreStat, true);
         list.push_back(HighScoreStat);
         show(highScoreStatMedalIcon, false);
+    }
+    if (SocialManager::newAchievement && AchievementStat != nullptr) {
+        show(AchievementStat, true);
+        list.push_back(AchievementStat);
+        SocialManager::newAchievement = false;
     }
     if (list.empty()) {
         const int held = player != nullptr ? static_cast<int>(player->medalAchievedThisTournament()) : 0;
@@ -381,7 +397,7 @@ void GameOverMenuLogic::LeaderboardClicked() {
             ExtensionMethods::EnableWithAnimation(PlayFabError, true, 1.0f);
         return;
     }
-    engine::log::info("GameOver", "leaderboards need the game services");
+    SocialManager::showLeaderboards(engine());
 }
 
 void GameOverMenuLogic::PlayFabErrorDismiss() {
@@ -390,7 +406,8 @@ void GameOverMenuLogic::PlayFabErrorDismiss() {
 
 void GameOverMenuLogic::AchievementClicked() {
     if (pauseInput) return;
-    engine::log::info("GameOver", "achievements need the game services");
+    // Straight to the screen (the button is usable only while signed in).
+    if (AchievementsMenuLogic* screen = AchievementsMenuLogic::find(engine())) screen->Open();
 }
 
 void GameOverMenuLogic::MainMenuClicked() {

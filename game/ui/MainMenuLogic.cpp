@@ -17,6 +17,8 @@
 #include "game/ui/AnimatedButtons.h"
 #include "game/ui/DialogAnimation.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/PlatformScreens.h"
+#include "game/services/SocialManager.h"
 #include "game/ui/ScaleAnimationPopup.h"
 
 #include <chrono>
@@ -66,6 +68,7 @@ void MainMenuLogic::resetStatics() {
     firstLaunch = true;
     dailyAvailable = true;
     achievementCounts = nullptr;
+    loadAchievementCounts = nullptr;
 }
 
 std::string MainMenuLogic::playTimeText(int T) {
@@ -215,10 +218,25 @@ void MainMenuLogic::getPlayerStats() {
 }
 
 void MainMenuLogic::updateAchievementStat() {
-    std::pair<int, int> counts = achievementCounts ? achievementCounts() : std::pair<int, int>{0, 0};
-    engine::log::info("DEBUG", "{} / {} ACHIEVEMENTS UNLOCKED", counts.first, counts.second);
-    if (achievementPercentage != nullptr)
+    auto showCounts = [this](int unlocked, int total) {
+        engine::log::info("DEBUG", "{} / {} ACHIEVEMENTS UNLOCKED", unlocked, total);
+        if (achievementPercentage != nullptr)
+            achievementPercentage->text = std::to_string(achievementPercent(unlocked, total)) + "%";
+    };
+    if (!loadAchievementCounts) {
+        std::pair<int, int> counts = achievementCounts ? achievementCounts() : std::pair<int, int>{0, 0};
+        showCounts(counts.first, counts.second);
+        return;
+    }
+    // What the services tell at once, then their list of the player's achievements when it arrives.
+    if (achievementPercentage != nullptr && achievementCounts) {
+        std::pair<int, int> counts = achievementCounts();
         achievementPercentage->text = std::to_string(achievementPercent(counts.first, counts.second)) + "%";
+    }
+    auto life = weakLife();
+    loadAchievementCounts([life, showCounts](int unlocked, int total) {
+        if (life->alive) showCounts(unlocked, total);
+    });
 }
 
 void MainMenuLogic::updateCountdown() {
@@ -324,9 +342,8 @@ void MainMenuLogic::MusicButtonClicked() {
 }
 
 void MainMenuLogic::LeaderboardButtonClicked() {
-    // The platform leaderboards arrive with the game services; their buttons stay unusable until then.
     if (!GameManager::playingDaily || GameManager::inMainMenu()) {
-        engine::log::info("MainMenu", "leaderboards need the game services");
+        SocialManager::showLeaderboards(engine());
         return;
     }
     if (PlayFabManager::Instance != nullptr && PlayFabManager::Instance->isLoggedIn()) {
@@ -336,9 +353,7 @@ void MainMenuLogic::LeaderboardButtonClicked() {
     ExtensionMethods::EnableWithAnimation(PlayFabError, true, 1.0f);
 }
 
-void MainMenuLogic::AchievementButtonClicked() {
-    engine::log::info("MainMenu", "achievements need the game services");
-}
+void MainMenuLogic::AchievementButtonClicked() { SocialManager::showAchievements(engine()); }
 
 void MainMenuLogic::PlayFabErrorDismiss() {
     ExtensionMethods::DisableWithAnimation(PlayFabError);
@@ -365,6 +380,7 @@ void MainMenuLogic::OnQuitCancel() {
 }
 
 void MainMenuLogic::goBack() {
+    if (platformScreenShown(engine())) return;  // it closes itself
     if (modeChoiceOpen()) {
         if (ScaleAnimationPopup* p = popup(LatestStats)) p->ReAppear();
         show(mainPlayButton, true);

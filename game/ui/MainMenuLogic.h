@@ -30,6 +30,9 @@ class MainMenuLogic : public engine::Component {
     static inline bool dailyAvailable = true;
     // Unlocked and total achievements of the game (none are defined until the achievements service exists).
     static inline std::function<std::pair<int, int>()> achievementCounts;
+    // The same read from the game services' list of the player's achievements (the reply may come later);
+    // the figure shown at once is replaced by it.
+    static inline std::function<void(std::function<void(int, int)>)> loadAchievementCounts;
 
     // Instance state
     // ------------------------------------------------------------------------------------------

@@ -15,6 +15,9 @@
 #include "game/services/Sharing.h"
 #include "game/ui/DialogAnimation.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/PlatformScreens.h"
+#include "game/ui/SignInDialog.h"
+#include "game/daily/PlayerNames.h"
 
 #include <algorithm>
 #include <string>
@@ -68,6 +71,7 @@ void PauseMenuLogic::OnAppLostFocus() {
 }
 
 void PauseMenuLogic::OnBackButtonPressed() {
+    if (platformScreenShown(engine())) return;  // an achievements, leaderboards or sign-in screen over the panel
     engine::GameObject* last = DialogAnimation::lastDialogOpened.get();
     if (isEnabled && (last == nullptr || last == &gameObject())) {
         OnContinue();
@@ -136,8 +140,8 @@ void SettingsMenuLogic::start() {
     }
     bus().subscribe<BackButtonPressed>(
         [this](const auto&) {
-            // A closed panel leaves the back key to the screens under it.
-            if (isOpen()) OnExitPressed();
+            // A closed panel leaves the back key to the screens under it, an open one to the screens over it.
+            if (isOpen() && !platformScreenShown(engine())) OnExitPressed();
         },
         weakLife());
     const float a = std::clamp(GameManager::getAspectRatio(), 0.55f, 0.75f);
@@ -174,6 +178,7 @@ void SettingsMenuLogic::refreshIcons() {
 void SettingsMenuLogic::OnSettingsButtonPressed() {
     ExtensionMethods::EnableWithAnimation(&gameObject(), true, 1.0f);
     if (VersionText != nullptr) VersionText->text = LocalizationManager::Version + " " + HOPLARK_VERSION;
+    setSignedIn(GameServices::current().isSignedIn());
     refreshIcons();
 }
 
@@ -193,7 +198,17 @@ void SettingsMenuLogic::OnExitPressed() {
     ExtensionMethods::DisableWithAnimation(&gameObject());
 }
 
+void SettingsMenuLogic::OnSignInPressed() {
+    if (SignInDialogLogic* dialog = SignInDialogLogic::find(engine())) dialog->Open();
+}
+
 void SettingsMenuLogic::setSignedIn(bool signedIn) {
+    if (signInCaption != nullptr) {
+        const std::string name = GameServices::current().displayName();
+        signInCaption->text = !signedIn ? LocalizationManager::localize("SignIn")
+                              : PlayerNames::isBlank(name) ? LocalizationManager::localize("SignOut")
+                                                           : PlayerNames::forLabel(name);
+    }
     // During a daily run the leaderboard button opens the tournament's board, which needs no sign-in.
     const bool boards = signedIn || GameManager::playingDaily;
     if (leaderboardButton != nullptr) leaderboardButton->interactable = boards;

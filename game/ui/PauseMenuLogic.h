@@ -51,6 +51,8 @@ class SettingsMenuLogic : public engine::Component {
     engine::ui::Button* leaderboardButton = nullptr;
     engine::ui::Button* achievementButton = nullptr;
     engine::GameObject* loadingIcons = nullptr;
+    // The account row: "Sign in", or the signed-in player's name; it opens the sign-in dialog.
+    engine::ui::Label* signInCaption = nullptr;
 
     // The frame's inset from the top and bottom of the screen, for a width / height ratio.
     static float insetFor(float aspectRatio);
@@ -65,6 +67,8 @@ class SettingsMenuLogic : public engine::Component {
     void OnFacebookPressed();
     void OnTwitterPressed();
     void OnWebsitePressed();
+    // Opens the sign-in dialog (signing in, or out when signed in).
+    void OnSignInPressed();
     void setSignedIn(bool signedIn);
     bool isOpen() const;
 

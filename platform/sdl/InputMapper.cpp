@@ -23,6 +23,7 @@ int keyIndex(SDL_Keycode key) {
     case SDLK_UP: k = Key::Up; break;
     case SDLK_DOWN: k = Key::Down; break;
     case SDLK_BACKSPACE: k = Key::Backspace; break;
+    case SDLK_TAB: k = Key::Tab; break;
     case SDLK_p:
     case SDLK_PAUSE: k = Key::Pause; break;
     default: return -1;

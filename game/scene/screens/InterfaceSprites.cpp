@@ -50,6 +50,9 @@ void registerInterfaceSprites(engine::SpriteCatalogue& cat) {
               layer(Primitive::RoundRect, W, {0.76f, 0.12f}, {0, -0.4f}, 0.04f),
               layer(Primitive::RoundRect, W, {0.12f, 0.4f}, {-0.32f, -0.24f}, 0.04f),
               layer(Primitive::RoundRect, W, {0.12f, 0.4f}, {0.32f, -0.24f}, 0.04f)}});
+    cat.add({"AccountIcon",
+             {layer(Primitive::Circle, W, {0.42f, 0.42f}, {0, 0.24f}),
+              layer(Primitive::RoundRect, W, {0.82f, 0.42f}, {0, -0.28f}, 0.2f)}});
     {
         ShapeLayer arc = layer(Primitive::Arc, W, {1, 1}, {}, 0.72f);
         arc.angleStart = 0.0f;

@@ -124,6 +124,11 @@ GameObject& buildMainMenu(Engine& e, ui::Canvas& canvas) {
 
     ui::Button& settings = iconButton(e, "SettingsButton", r, "GearIcon", 140.0f);
     place(rt(settings), ui::Anchor::TopRight, -40.0f, -40.0f, 140.0f, 140.0f);
+    // The game services' screens, in the corner opposite the skin button.
+    ui::Button& achievements = iconButton(e, "MenuAchievementButton", r, "achievementIcon_android", 170.0f);
+    place(rt(achievements), ui::Anchor::BottomRight, -60.0f, 75.0f, 170.0f, 170.0f);
+    ui::Button& boards = iconButton(e, "MenuLeaderboardButton", r, "leaderboardIcon_android", 170.0f);
+    place(rt(boards), ui::Anchor::BottomRight, -260.0f, 75.0f, 170.0f, 170.0f);
 
     // Dialogs of the menu.
     ui::Image& quitCard = dialog(e, "QuitGameDialog", r, 820.0f, 480.0f);
@@ -161,6 +166,8 @@ GameObject& buildMainMenu(Engine& e, ui::Canvas& canvas) {
     onClick<MainMenuLogic>(yes, menu, [](MainMenuLogic& m) { m.OnQuitPressed(); });
     onClick<MainMenuLogic>(no, menu, [](MainMenuLogic& m) { m.OnQuitCancel(); });
     onClick<MainMenuLogic>(errorOk, menu, [](MainMenuLogic& m) { m.PlayFabErrorDismiss(); });
+    onClick<MainMenuLogic>(achievements, menu, [](MainMenuLogic& m) { m.AchievementButtonClicked(); });
+    onClick<MainMenuLogic>(boards, menu, [](MainMenuLogic& m) { m.LeaderboardButtonClicked(); });
     Engine* engine = &e;
     settings.addListener([engine] {
         if (GameObject* s = engine->findIncludingInactive("SettingsMenu"))

@@ -12,6 +12,10 @@
 
 using namespace screenkit;
 
+namespace {
+constexpr float kRowHeight = 124.0f;
+}
+
 // Pause and settings
 // -------------------------------------------------------------------------------------------
 
@@ -60,25 +64,32 @@ void buildPauseAndSettings(Engine& e, ui::Canvas& canvas) {
                    float y) -> ui::Button& {
         ui::Button& b = ui::createButton(e, name, f, "", 0.0f, kRow, 44.0f);
         b.pressedScale = 0.97f;
-        place(rt(b), ui::Anchor::Top, 0.0f, y, 780.0f, 140.0f);
+        place(rt(b), ui::Anchor::Top, 0.0f, y, 780.0f, kRowHeight);
         ui::Image& icon = image(e, iconName, b.transform(), sprite);
-        place(rt(icon), ui::Anchor::Left, 40.0f, 0.0f, 100.0f, 100.0f);
-        ui::Label& caption = localized(e, "Caption", b.transform(), key, 60.0f);
+        place(rt(icon), ui::Anchor::Left, 40.0f, 0.0f, 90.0f, 90.0f);
+        // No key: a caption that code fills (the account row shows the player's name).
+        ui::Label& caption =
+            key != nullptr ? localized(e, "Caption", b.transform(), key, 60.0f) : text(e, "Caption", b.transform(), "", 60.0f);
         caption.hAlign = engine::ui::HAlign::Left;
         rt(caption).stretch(180.0f, 20.0f, 110.0f, 20.0f);
         return b;
     };
-    ui::Button& sound = row("SoundButton", "Sound", "SoundIcon", "SoundIconOn", -210.0f);
-    ui::Button& music = row("MusicButton", "Music", "MusicIcon", "MusicIconOn", -375.0f);
+    // Six rows and the strip of links between the title and the version line, which fit the shortest
+    // frame (1460 units).
+    const float y0 = -205.0f, dy = 140.0f;
+    ui::Button& account = row("SignInButton", nullptr, "AccountIcon", "AccountIcon", y0);
+    ui::Label* accountCaption = part<ui::Label>(account.gameObject(), "Caption");
+    ui::Button& sound = row("SoundButton", "Sound", "SoundIcon", "SoundIconOn", y0 - dy);
+    ui::Button& music = row("MusicButton", "Music", "MusicIcon", "MusicIconOn", y0 - 2 * dy);
     ui::Button& boards =
-        row("LeaderboardButton", "Leaderboards", "LeaderboardIcon", "leaderboardIcon_android", -540.0f);
+        row("LeaderboardButton", "Leaderboards", "LeaderboardIcon", "leaderboardIcon_android", y0 - 3 * dy);
     ui::Button& achievements =
-        row("AchievementButton", "Achievements", "AchievementIcon", "achievementIcon_android", -705.0f);
-    ui::Button& rate = row("RateButton", "RateGame", "RateIcon", "filledStar", -870.0f);
+        row("AchievementButton", "Achievements", "AchievementIcon", "achievementIcon_android", y0 - 4 * dy);
+    ui::Button& rate = row("RateButton", "RateGame", "RateIcon", "filledStar", y0 - 5 * dy);
     GameObject& loading = ui::createElement(e, "LoadingIcons", f).gameObject();
     rt(loading).stretch();
-    spinner(e, "LeaderboardSpinner", loading.transform(), 64.0f, ui::Anchor::Top, 330.0f, -578.0f);
-    spinner(e, "AchievementSpinner", loading.transform(), 64.0f, ui::Anchor::Top, 330.0f, -743.0f);
+    spinner(e, "LeaderboardSpinner", loading.transform(), 64.0f, ui::Anchor::Top, 330.0f, y0 - 3 * dy - 30.0f);
+    spinner(e, "AchievementSpinner", loading.transform(), 64.0f, ui::Anchor::Top, 330.0f, y0 - 4 * dy - 30.0f);
 
     // The maker's links, a strip of round buttons under the rows: its games, its web site, its two social
     // pages.
@@ -93,8 +104,8 @@ void buildPauseAndSettings(Engine& e, ui::Canvas& canvas) {
                           {"TwitterButton", "ChatIcon", &SettingsMenuLogic::OnTwitterPressed}};
     std::vector<std::pair<ui::Button*, void (SettingsMenuLogic::*)()>> linkButtons;
     for (std::size_t i = 0; i < std::size(links); ++i) {
-        ui::Button& b = iconButton(e, links[i].name, f, links[i].sprite, 120.0f);
-        place(rt(b), ui::Anchor::Top, -270.0f + 180.0f * static_cast<float>(i), -1040.0f, 120.0f, 120.0f);
+        ui::Button& b = iconButton(e, links[i].name, f, links[i].sprite, 110.0f);
+        place(rt(b), ui::Anchor::Top, -270.0f + 180.0f * static_cast<float>(i), y0 - 6 * dy - 2.0f, 110.0f, 110.0f);
         linkButtons.push_back({&b, links[i].press});
     }
 
@@ -111,6 +122,8 @@ void buildPauseAndSettings(Engine& e, ui::Canvas& canvas) {
     settingsLogic.leaderboardButton = &boards;
     settingsLogic.achievementButton = &achievements;
     settingsLogic.loadingIcons = &loading;
+    settingsLogic.signInCaption = accountCaption;
+    onClick<SettingsMenuLogic>(account, settingsRoot, [](SettingsMenuLogic& s) { s.OnSignInPressed(); });
     onClick<SettingsMenuLogic>(close, settingsRoot, [](SettingsMenuLogic& s) { s.OnExitPressed(); });
     onClick<SettingsMenuLogic>(rate, settingsRoot, [](SettingsMenuLogic& s) { s.OnRatePressed(); });
     for (auto [button, press] : linkButtons)

@@ -15,10 +15,14 @@
 #include "game/tools/BotPlayer.h"
 #include "game/ui/CharacterSkinMenuLogic.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/AchievementsMenuLogic.h"
+#include "game/ui/SignInDialog.h"
+#include "engine/ui/ScrollView.h"
 #include "game/ui/StringTables.h"
 #include "platform/sdl/FontLibrary.h"
 #include "platform/sdl/SdlTextMeasurer.h"
 #include "platform/sdl/Window.h"
+#include "tests/support/FakeGameServices.h"
 #include "tests/support/LogCapture.h"
 
 #include <cstdlib>
@@ -221,7 +225,20 @@ class Screens : public ::testing::Test {
     std::string where;
     std::int64_t touchId = 10;
     LogCapture log;
+    FakeGameServices services;
 };
+
+// A player with an account: some achievements unlocked, long names on the boards.
+void fillServices(FakeGameServices& s) {
+    s.achievements = std::vector<AchievementState>{
+        {"Score50", true, 1767225600}, {"Score100", true, 1767312000}, {"Distance60", true, 0}, {"Multi10", true, 1767398400}};
+    std::vector<LeaderboardRow> top;
+    for (int i = 1; i <= 12; ++i)
+        top.push_back({i, i == 3 ? "<b>Mallory</b> the Great" : "Player number " + std::to_string(i), 99999 - 37 * i, i == 12});
+    s.boards["HighScore"] = top;
+    s.boards["HighestLeap"] = {{1, "Ann", 104, false}, {2, "Rumpelstilzchen-Großmann", 97, true}};
+    s.signedInName = "Rumpelstilzchen-Großmann";
+}
 
 } // namespace
 
@@ -231,6 +248,47 @@ TEST_F(Screens, EveryScreenInFourScriptsAtPhoneTabletAndDesktopSizes) {
             open(lang, size);
             step(1.5f);
             check("menu");
+            // Nobody signed in: the notice, then the sign-in dialog it leads to.
+            services.signedIn = false;
+            click("MenuAchievementButton");
+            step(0.8f);
+            check("notsignedin");
+            click("NotAuthSignInButton");
+            step(0.8f);
+            snapshot.text = "alice";
+            engine->step(1.0f / 30, snapshot);
+            snapshot.text.clear();
+            click("SignInSubmitButton");  // no password: the dialog says what is missing
+            step(0.3f);
+            check("signin");
+            click("SignInCloseButton");
+            step(0.8f);
+            // Signed in: the achievements, the boards and the account.
+            fillServices(services);
+            services.signedIn = true;
+            click("MenuAchievementButton");
+            step(1.0f);
+            check("achievements");
+            // Further down: the loop and star rows, whose descriptions are the longest.
+            AchievementsMenuLogic::find(*engine)->list->setOffset(182.0f * 18.0f);
+            step(0.2f);
+            check("achievements-loops");
+            click("AchievementsCloseButton");
+            step(0.8f);
+            click("MenuLeaderboardButton");
+            step(1.0f);
+            check("leaderboards");
+            click("TabHighestLeap");
+            step(0.3f);
+            check("leaderboards-leap");
+            click("BoardsCloseButton");
+            step(0.8f);
+            SignInDialogLogic::find(*engine)->Open();
+            step(0.8f);
+            check("account");
+            click("SignInCloseButton");
+            step(0.8f);
+            services.signedIn = false;
             click("CharacterSkinButton");
             step(0.8f);
             check("skins");
