@@ -225,7 +225,7 @@ CloudCopy CloudCopy::fromStored(const std::string& text) {
 }
 
 std::string CloudCopy::toStored() const {
-    return toJson().dump();
+    return toJson().dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 bool CloudCopy::merge(const CloudUpload& upload) {

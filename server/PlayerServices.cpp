@@ -83,7 +83,7 @@ std::string PlayerServices::call(const std::string& call, const json& request, c
     if (call == "GetLeaderboard") return dump(leaderboard(session, request, false));
     if (call == "GetLeaderboardAroundPlayer") return dump(leaderboard(session, request, true));
     if (call == "LoadCloud") return dump(loadCloud(session));
-    if (call == "SaveCloud") return dump(saveCloud(session, request));
+    if (call == "SaveCloud") return saveCloud(session, request);
     return dump(serverAuthCode(session));
 }
 
@@ -269,7 +269,7 @@ json PlayerServices::loadCloud(const ServiceSession& session) {
     return json{{"Version", stored.version}, {"Copy", copy.toJson()}};
 }
 
-json PlayerServices::saveCloud(const ServiceSession& session, const json& request) {
+std::string PlayerServices::saveCloud(const ServiceSession& session, const json& request) {
     const auto base = fields::optionalInteger(request, "BaseVersion", 0, std::numeric_limits<std::int64_t>::max() - 1);
     if (!base) throw invalidParams("BaseVersion is required: the version of the last copy this device saw.");
     const json* upload = fields::find(request, "Copy");
@@ -293,8 +293,10 @@ json PlayerServices::saveCloud(const ServiceSession& session, const json& reques
         }
         for (const auto& value : values)
             copy.merge(value);
-        if (players_.replaceCloudCopy(session.account.id, *base, copy.toStored(), nowMs))
-            return json{{"Version", *base + 1}, {"Copy", copy.toJson()}};
+        // Serialized once: the stored text is the reply's copy.
+        const std::string text = copy.toStored();
+        if (players_.replaceCloudCopy(session.account.id, *base, text, nowMs))
+            return "{\"Copy\":" + text + ",\"Version\":" + std::to_string(*base + 1) + "}";
     }
     throw ApiError(503, "ServiceUnavailable", "The server is busy; retry shortly.", 1);
 }

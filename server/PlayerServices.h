@@ -72,7 +72,7 @@ class PlayerServices {
     nlohmann::json submitScore(const ServiceSession& session, const nlohmann::json& request);
     nlohmann::json leaderboard(const ServiceSession& session, const nlohmann::json& request, bool around);
     nlohmann::json loadCloud(const ServiceSession& session);
-    nlohmann::json saveCloud(const ServiceSession& session, const nlohmann::json& request);
+    std::string saveCloud(const ServiceSession& session, const nlohmann::json& request); // serialized
     nlohmann::json serverAuthCode(const ServiceSession& session);
 
     std::size_t requireLeaderboard(const nlohmann::json& request) const;
