@@ -62,7 +62,7 @@ bool ServerGameServices::isAchievementUnlocked(const std::string& id) const {
 }
 
 void ServerGameServices::unlockAchievement(const std::string& id, std::function<void(bool)> onResult) {
-    if (id.empty()) {
+    if (id.empty() || refused_.count(id) != 0) {
         if (onResult) onResult(false);
         return;
     }
@@ -88,6 +88,8 @@ void ServerGameServices::unlockAchievement(const std::string& id, std::function<
             return;
         }
         if (r.status == 400) {
+            // Asked again at every skin check: said and sent once per run.
+            refused_.insert(id);
             engine::log::warn(kTag, "The server does not know the achievement {} ({})", id, r.error);
             if (onResult) onResult(false);
             return;
@@ -129,31 +131,44 @@ void ServerGameServices::submitScore(const std::string& leaderboardId, long long
          });
 }
 
+// What waited goes out one call after another (a long offline stretch may have kept dozens), and stops at
+// the first that finds the server busy or gone: the rest waits for the next sign-in.
 void ServerGameServices::flushPending() {
-    for (const PendingUnlock& p : std::vector<PendingUnlock>(sync_.pendingUnlocks)) {
-        call("UnlockAchievement", {{"AchievementId", p.id}}, [this, id = p.id](const ServiceReply& r) {
+    if (flushing_ || !signedIn_) return;
+    auto again = [this](const ServiceReply& r, bool taken) {
+        flushing_ = false;
+        if (taken) flushPending();
+        else handleSessionReply(r);
+    };
+    if (!sync_.pendingUnlocks.empty()) {
+        flushing_ = true;
+        const std::string id = sync_.pendingUnlocks.front().id;
+        call("UnlockAchievement", {{"AchievementId", id}}, [this, id, again](const ServiceReply& r) {
             if (r.ok()) {
                 rememberUnlock(id, isoSeconds(r.data, "UnlockedAt"));
             } else if (r.status == 400) {
+                refused_.insert(id);
                 engine::log::warn(kTag, "Dropped the waiting unlock of {}: the server does not know it ({})", id,
                                   r.error);
                 std::erase_if(sync_.pendingUnlocks, [&](const PendingUnlock& q) { return q.id == id; });
                 saveSync();
-            } else {
-                handleSessionReply(r);
             }
+            again(r, r.ok() || r.status == 400);
         });
+        return;
     }
-    for (const auto& [board, value] : std::map<std::string, long long>(sync_.pendingScores)) {
+    if (!sync_.pendingScores.empty()) {
+        flushing_ = true;
+        const auto [board, value] = *sync_.pendingScores.begin();
         call("SubmitScore", {{"LeaderboardId", board}, {"Value", value}},
-             [this, board = board, value = value](const ServiceReply& r) {
-                 if (r.ok() || r.status == 400) {
+             [this, board = board, value = value, again](const ServiceReply& r) {
+                 const bool taken = r.ok() || r.status == 400;
+                 if (taken) {
                      auto it = sync_.pendingScores.find(board);
                      if (it != sync_.pendingScores.end() && it->second <= value) sync_.pendingScores.erase(it);
                      saveSync();
-                 } else {
-                     handleSessionReply(r);
                  }
+                 again(r, taken);
              });
     }
 }

@@ -197,9 +197,10 @@ void ServerGameServices::becomeSignedIn(Session session, bool load) {
     signedIn_ = true;
     if (changed) engine::log::info(kTag, "Signed in as {}", session_->userName);
     if (changed) signedInChanged(true);
-    flushPending();
-    refreshAchievements();
+    // The records first, then the achievements, then what waited here.
     if (load) loadCloud();
+    refreshAchievements();
+    flushPending();
 }
 
 // Returns true when the reply was about the session or the connection and has been dealt with.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,9 @@ class ServerGameServices final : public GameServices {
     bool loadWanted_ = false;  // a load asked for while another cloud step ran
     bool saveWanted_ = false;  // a save asked for while another cloud step ran
     std::vector<std::string> unlockedThisRun_;
-    std::vector<AchievementState> listed_;  // the server's last list: every achievement it knows
+    std::vector<AchievementState> listed_;
+    std::set<std::string> refused_;
+    bool flushing_ = false;  // one waiting unlock or value on its way  // ids the server does not know, not asked again in this run  // the server's last list: every achievement it knows
 };
 
 } // namespace hoplark::gameservices

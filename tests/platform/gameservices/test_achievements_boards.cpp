@@ -85,6 +85,12 @@ TEST_F(Achievements, TheListHoldsEveryAchievementWithItsStateAndAnUnknownOneIsRe
     });
     pc.settle();
     EXPECT_EQ(refused, std::optional<bool>(true));
+    refused.reset();
+    pc.gs().unlockAchievement("NoSuchThing", [&](bool ok) { refused = !ok; });
+    EXPECT_EQ(refused, std::optional<bool>(true)) << "refused again at once, without asking the server";
+    int said = 0;
+    for (const auto& l : log.lines) said += l.message.find("does not know the achievement NoSuchThing") != std::string::npos;
+    EXPECT_EQ(said, 1);
     ASSERT_EQ(states.size(), 34u);
     int unlocked = 0;
     for (const auto& a : states) {
