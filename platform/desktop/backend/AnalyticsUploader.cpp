@@ -5,12 +5,15 @@
 #include <httplib.h>
 
 #include "engine/log/Log.h"
+#include "platform/desktop/backend/CallWatchdog.h"
 
 namespace hoplark::backend {
 namespace {
 
 constexpr const char* kTag = "Analytics";
 constexpr std::size_t kMaxBatchBytes = 12 * 1024;
+// An acknowledgement is a few dozen bytes; an error envelope a few hundred.
+constexpr std::size_t kMaxReplyBytes = 64 * 1024;
 
 std::pair<std::string, std::string> splitAddress(const std::string& address) {
     const auto scheme = address.find("://");
@@ -36,6 +39,7 @@ struct AnalyticsUploader::Worker {
         http->set_connection_timeout(connect / 1000, (connect % 1000) * 1000);
         http->set_read_timeout(io / 1000, (io % 1000) * 1000);
         http->set_write_timeout(io / 1000, (io % 1000) * 1000);
+        watchdog = std::make_unique<CallWatchdog>([this] { http->stop(); });
         thread = std::thread([this] { loop(); });
     }
 
@@ -98,9 +102,29 @@ struct AnalyticsUploader::Worker {
         body["InstallId"] = settings.installId;
         body["Events"] = std::move(list);
         const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        auto res = http->Post(path, text, "application/json");
+        // The reply is bounded in size and, whole (status line and headers too), by the request timeout.
+        httplib::Request request;
+        request.method = "POST";
+        request.path = path;
+        request.headers = {{"Content-Type", "application/json"}};
+        request.body = text;
+        std::string replyBody;
+        bool tooLarge = false;
+        request.content_receiver = [&](const char* data, std::size_t length, std::uint64_t, std::uint64_t) {
+            if (replyBody.size() + length > kMaxReplyBytes) return !(tooLarge = true);
+            replyBody.append(data, length);
+            return true;
+        };
+        watchdog->arm(std::chrono::steady_clock::now() + settings.requestTimeout);
+        auto res = http->send(request);
+        const bool late = watchdog->disarm();
+        if (tooLarge) {
+            noteFailure("the reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
+            return false;
+        }
         if (!res) {
-            noteFailure("no reply (" + httplib::to_string(res.error()) + ")");
+            noteFailure(late ? std::string("no reply within the request timeout")
+                             : "no reply (" + httplib::to_string(res.error()) + ")");
             return false;
         }
         if (res->status != 200) {
@@ -110,7 +134,7 @@ struct AnalyticsUploader::Worker {
                 } catch (const std::exception&) {
                 }
             }
-            const nlohmann::json reply = nlohmann::json::parse(res->body, nullptr, false);
+            const nlohmann::json reply = nlohmann::json::parse(replyBody, nullptr, false);
             // The server's words: read only when they are text, and escaped and cut for the log.
             auto serverText = [&](const char* key) {
                 const auto it = reply.is_object() ? reply.find(key) : reply.end();
@@ -145,6 +169,7 @@ struct AnalyticsUploader::Worker {
     AnalyticsUploadSettings settings;
     std::string path;
     std::unique_ptr<httplib::Client> http;
+    std::unique_ptr<CallWatchdog> watchdog;  // destroyed before the client it aborts
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;

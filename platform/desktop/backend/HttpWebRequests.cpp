@@ -1,5 +1,7 @@
 #include "platform/desktop/backend/HttpWebRequests.h"
 
+#include "platform/desktop/backend/CallWatchdog.h"
+
 #include <httplib.h>
 
 #include <atomic>
@@ -55,12 +57,17 @@ class ThreadRequest final : public WebRequest {
             const auto deadline = std::chrono::steady_clock::now() + timeout;
             bool tooLarge = false, late = false;
             httplib::Headers headers = {{"User-Agent", "hoplark"}};
+            // The client's timeouts are per read: the watchdog holds the whole reply (status line and
+            // headers too) to the deadline.
+            CallWatchdog watchdog([&http] { http.stop(); });
+            watchdog.arm(deadline);
             auto reply = http.Get(path, headers, [&](const char* data, size_t length) {
                 if (std::chrono::steady_clock::now() > deadline) return !(late = true);
                 if (body.size() + length > HttpWebRequests::kMaxBody) return !(tooLarge = true);
                 body.append(data, length);
                 return true;
             });
+            late = watchdog.disarm() || late;
             if (tooLarge) error = "the reply is larger than " + std::to_string(HttpWebRequests::kMaxBody) + " bytes";
             else if (late || std::chrono::steady_clock::now() > deadline) error = "timed out";
             else if (!reply) error = httplib::to_string(reply.error());

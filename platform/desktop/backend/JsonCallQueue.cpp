@@ -1,6 +1,7 @@
 #include "platform/desktop/backend/JsonCallQueue.h"
 
 #include "engine/log/Log.h"
+#include "platform/desktop/backend/CallWatchdog.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -44,8 +45,8 @@ struct JsonCallQueue::Worker {
         http->set_connection_timeout(connect / 1000, (connect % 1000) * 1000);
         http->set_read_timeout(io / 1000, (io % 1000) * 1000);
         http->set_write_timeout(io / 1000, (io % 1000) * 1000);
+        watchdog = std::make_unique<CallWatchdog>([this] { http->stop(); });
         thread = std::thread([this] { loop(); });
-        watchdog = std::thread([this] { watch(); });
     }
 
     ~Worker() {
@@ -61,51 +62,6 @@ struct JsonCallQueue::Worker {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         thread.join();
-        {
-            std::lock_guard lock(watchMutex);
-            watchQuit = true;
-        }
-        watchWake.notify_all();
-        watchdog.join();
-    }
-
-    // The whole reply (status line, headers and body) must be in by the call's deadline. The client's own
-    // timeouts are per read, so a server that trickles its status line a byte at a time would hold the call
-    // for ever; the watchdog aborts the connection of a call still running at its deadline instead.
-    void watch() {
-        std::unique_lock lock(watchMutex);
-        while (!watchQuit) {
-            if (!callDeadline) {
-                watchWake.wait(lock);
-                continue;
-            }
-            if (std::chrono::steady_clock::now() < *callDeadline) {
-                watchWake.wait_until(lock, *callDeadline);
-                continue;
-            }
-            // A stop may come before the call's socket exists: keep stopping until the worker takes note.
-            callExpired = true;
-            lock.unlock();
-            http->stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            lock.lock();
-        }
-    }
-
-    void armDeadline(std::chrono::steady_clock::time_point deadline) {
-        {
-            std::lock_guard lock(watchMutex);
-            callDeadline = deadline;
-            callExpired = false;
-        }
-        watchWake.notify_all();
-    }
-
-    // Returns whether the watchdog had to abort the call.
-    bool disarmDeadline() {
-        std::lock_guard lock(watchMutex);
-        callDeadline.reset();
-        return callExpired;
     }
 
     void enqueue(Call call) {
@@ -161,9 +117,10 @@ struct JsonCallQueue::Worker {
             body.append(data, length);
             return true;
         };
-        armDeadline(started + settings.requestTimeout);
+        // The whole reply (status line and headers too) must be in by the deadline.
+        watchdog->arm(started + settings.requestTimeout);
         const auto reply = http->send(request);
-        const bool aborted = disarmDeadline();
+        const bool aborted = watchdog->disarm();
         const auto elapsed = std::chrono::steady_clock::now() - started;
         {
             std::lock_guard lock(mutex);
@@ -201,6 +158,7 @@ struct JsonCallQueue::Worker {
     JsonCallSettings settings;
     std::string pathPrefix;
     std::unique_ptr<httplib::Client> http;
+    std::unique_ptr<CallWatchdog> watchdog; // destroyed before the client it aborts
 
     mutable std::mutex mutex;
     std::condition_variable wake;
@@ -209,13 +167,6 @@ struct JsonCallQueue::Worker {
     bool stopping = false;
     std::atomic<bool> finished{false};
     std::thread thread;
-
-    std::mutex watchMutex;
-    std::condition_variable watchWake;
-    std::optional<std::chrono::steady_clock::time_point> callDeadline;
-    bool callExpired = false;
-    bool watchQuit = false;
-    std::thread watchdog;
 };
 
 JsonCallQueue::JsonCallQueue(JsonCallSettings settings)

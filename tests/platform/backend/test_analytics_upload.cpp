@@ -2,6 +2,7 @@
 // loopback port (SQLite), across restarts of the sender and of the server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "platform/desktop/AnalyticsJournal.h"
 #include "platform/desktop/backend/AnalyticsUploader.h"
+#include "tests/platform/backend/SilentServer.h"
 #include "tests/server/support/TestServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
@@ -160,6 +162,30 @@ TEST_F(AnalyticsUpload, RestartsOfSenderAndServerLoseAndDoubleNothing) {
     EXPECT_EQ(s.at("LastId"), logged);
     EXPECT_EQ(journal.acknowledged(), logged);
     EXPECT_EQ(journalLines(dir.path).size(), static_cast<std::size_t>(logged)) << "the journal keeps them all";
+}
+
+TEST_F(AnalyticsUpload, AServerTricklingItsStatusLineDoesNotHoldTheSenderPastItsTimeout) {
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 36\r\n\r\n"
+                              R"({"code":200,"status":"OK","data":{}})";
+    hoplark::testing::TricklingServer server("", reply, std::chrono::milliseconds(40));
+    AnalyticsJournal journal(dir.path);
+    AnalyticsUploadSettings settings = settingsFor("http://127.0.0.1:" + std::to_string(server.port()));
+    settings.requestTimeout = std::chrono::milliseconds(300); // each byte well within it, the reply not
+    settings.firstRetry = std::chrono::seconds(30);          // one attempt in this test
+    std::atomic<bool> timedOut{false}; // the sender logs from its own thread
+    engine::log::Capture capture([&](engine::log::Level, std::string_view, std::string_view message) {
+        if (message.find("no reply within the request timeout") != std::string_view::npos) timedOut = true;
+    });
+    AnalyticsUploader uploader(journal, settings);
+    uploader.logEvent("Game Over", gameOver(1));
+    const auto started = std::chrono::steady_clock::now();
+    uploader.setSendingAllowed(true);
+    while (!timedOut && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
+        << "a reply that takes " << reply.size() * 40 << " ms was waited for";
+    EXPECT_EQ(journal.unsentCount(), 1u) << "the event waits in the journal";
 }
 
 }  // namespace
