@@ -28,6 +28,7 @@
 #include "game/obstacles/ObstacleManager.h"
 #include "game/pickups/PickupManager.h"
 #include "game/scene/MyScene.h"
+#include "game/services/SocialManager.h"
 #include "game/tools/BotPlayer.h"
 #include "game/tools/DailyLayout.h"
 #include "game/scene/DailyScene.h"
@@ -178,6 +179,11 @@ int main(int argc, char** argv) {
     app.add_option("--sign-in", signInName,
                    "Sign in with this user name (made on first use); the password comes from the environment "
                    "variable HOPLARK_PASSWORD. Without it, a session saved in --data-dir is used");
+    std::string platformIds;
+    app.add_option("--platform-ids", platformIds,
+                   "JSON file of the achievements' and leaderboards' identifiers on the game services "
+                   "({\"Score50\": \"...\", \"HighScore\": \"...\"}); unnamed ones keep the game's own names")
+        ->check(CLI::ExistingFile);
     app.add_flag("--json", json, "Print one JSON object with the results");
     bool timing = false;
     app.add_flag("--timing", timing,
@@ -221,6 +227,10 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
+    if (!platformIds.empty() && !SocialManager::loadPlatformIds(platformIds, &error)) {
+        std::fprintf(stderr, "hoplark-sim: --platform-ids: %s\n", error.c_str());
+        return 2;
+    }
     std::optional<InputScript> script = parseInput(inputChoice, error);
     if (!script) {
         std::fprintf(stderr, "hoplark-sim: %s\n", error.c_str());

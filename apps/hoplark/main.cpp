@@ -31,6 +31,7 @@
 #include "game/services/Analytics.h"
 #include "game/services/EncryptedPrefs.h"
 #include "game/services/Sharing.h"
+#include "game/services/SocialManager.h"
 #include "platform/desktop/AnalyticsJournal.h"
 #include "platform/desktop/DeviceId.h"
 #include "platform/desktop/DeviceRating.h"
@@ -203,6 +204,11 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--pictures-dir", picturesDir,
                    "Folder for shared screenshots (default: the pictures folder, as xdg-user-dir PICTURES)");
+    std::string platformIds;
+    app.add_option("--platform-ids", platformIds,
+                   "JSON file of the achievements' and leaderboards' identifiers on the game services "
+                   "({\"Score50\": \"...\", \"HighScore\": \"...\"}); unnamed ones keep the game's own names")
+        ->check(CLI::ExistingFile);
     app.add_option("--analytics-key", analyticsKey,
                    "The game's analytics key: 20 upper-case letters and digits")
         ->capture_default_str();
@@ -213,6 +219,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     AnalyticsServices::apiKey = analyticsKey;
+    if (std::string idsError; !platformIds.empty() && !SocialManager::loadPlatformIds(platformIds, &idsError)) {
+        std::fprintf(stderr, "hoplark: --platform-ids: %s\n", idsError.c_str());
+        return 2;
+    }
 
     int width = 540, height = 960;
     if (!parseSize(size, width, height)) {

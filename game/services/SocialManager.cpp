@@ -13,6 +13,8 @@
 
 #include <set>
 
+#include "engine/io/AtomicFile.h"
+
 #include "engine/ui/Label.h"
 #include <nlohmann/json.hpp>
 
@@ -95,6 +97,21 @@ bool SocialManager::configurePlatformIds(const nlohmann::json& settings, std::st
     achievements() = std::move(all);
     leaderboards() = std::move(boards);
     return true;
+}
+
+bool SocialManager::loadPlatformIds(const std::filesystem::path& file, std::string* error) {
+    constexpr std::size_t kMaxBytes = 64 * 1024;
+    engine::io::ReadResult read = engine::io::readFile(file, kMaxBytes);
+    if (!read.ok) {
+        if (error != nullptr) *error = read.exists ? read.error : "there is no file " + file.string();
+        return false;
+    }
+    nlohmann::json settings = nlohmann::json::parse(read.contents, nullptr, false);
+    if (settings.is_discarded()) {
+        if (error != nullptr) *error = file.string() + " is not JSON";
+        return false;
+    }
+    return configurePlatformIds(settings, error);
 }
 
 void SocialManager::resetPlatformIds() {

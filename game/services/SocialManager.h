@@ -4,6 +4,7 @@
 // unlocks the score, loop-multiplier, phase and daily-star achievements as their thresholds are crossed; the
 // end of a classic run submits both leaderboard values and the farthest-leap achievement (through Reports).
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -38,6 +39,8 @@ public:
     // must be an achievement or leaderboard of the game and every value 1 to 64 printable ASCII characters
     // other than space, no two the same. On an error nothing changes and the message says what was wrong.
     static bool configurePlatformIds(const nlohmann::json& settings, std::string* error);
+    // The same from a JSON file of at most 64 KiB (the --platform-ids option of the game and the simulator).
+    static bool loadPlatformIds(const std::filesystem::path& file, std::string* error);
     // Every identifier back to its default (the internal one).
     static void resetPlatformIds();
     // Unlocked and total achievements, as the game services know them now (the menu's percentage).

@@ -128,7 +128,7 @@ void LeaderboardsMenuLogic::fill(Row& row, const LeaderboardRow& data) {
     if (row.root != nullptr) row.root->setActive(true);
     if (row.rank != nullptr) row.rank->text = data.position > 0 ? "#" + std::to_string(data.position) : "--";
     if (row.name != nullptr)
-        row.name->text = PlayerNames::isBlank(data.name) ? LocalizationManager::localize("You")
+        row.name->text = PlayerNames::isBlank(data.name) && data.isPlayer ? LocalizationManager::localize("You")
                                                          : PlayerNames::forLabel(data.name);
     if (row.value != nullptr) row.value->text = valueText(board, data.value);
     if (row.background != nullptr) row.background->color = data.isPlayer ? kPlayerShade : kRowShade;
@@ -138,7 +138,9 @@ void LeaderboardsMenuLogic::clear(Row& row) {
     if (&row == &ownRow) {
         // The own row stays, with dashes, so the player sees where they will stand.
         if (row.rank != nullptr) row.rank->text = "--";
-        if (row.name != nullptr) row.name->text = LocalizationManager::localize("You");
+        const std::string name = GameServices::current().displayName();
+        if (row.name != nullptr)
+            row.name->text = PlayerNames::isBlank(name) ? LocalizationManager::localize("You") : PlayerNames::forLabel(name);
         if (row.value != nullptr) row.value->text = "--";
         return;
     }

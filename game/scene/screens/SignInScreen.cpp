@@ -36,7 +36,7 @@ ui::InputField& field(Engine& e, Transform& parent, const char* name, const char
 }
 
 void buildSignInDialog(Engine& e, ui::Canvas& canvas) {
-    ui::Image& card = dialog(e, SignInDialogLogic::kObjectName, canvas.transform(), 900.0f, 1180.0f);
+    ui::Image& card = dialog(e, SignInDialogLogic::kObjectName, canvas.transform(), 900.0f, 1280.0f);
     card.color = kSolidCard;
     GameObject& root = card.transform().parent()->gameObject();
     Transform& c = card.transform();
@@ -61,9 +61,10 @@ void buildSignInDialog(Engine& e, ui::Canvas& canvas) {
     place(rt(signOut), ui::Anchor::Top, 0.0f, -470.0f, 520.0f, 140.0f);
     account.gameObject().setActive(false);
 
+    // Room for three lines: the services' reason may follow the player's line.
     ui::Label& message = text(e, "SignInMessage", c, "", 40.0f, kSoft);
     message.wrap = true;
-    place(rt(message), ui::Anchor::Top, 0.0f, -810.0f, 800.0f, 150.0f);
+    place(rt(message), ui::Anchor::Top, 0.0f, -810.0f, 800.0f, 240.0f);
 
     ui::Button& close = textButton(e, "SignInCloseButton", c, "Back", 60.0f, false);
     place(rt(close), ui::Anchor::Bottom, 0.0f, 50.0f, 420.0f, 140.0f);

@@ -16,6 +16,7 @@
 #include "tests/support/FakeGameServices.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/PlayerInput.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,27 @@ TEST(PlatformIds, SettingsRenameTheIdentifiersTheServicesAreAskedForAndRefuseBad
         EXPECT_TRUE(services.isAchievementUnlocked("CgkIabcdefghiJKLMN"));
         EXPECT_FALSE(services.isAchievementUnlocked("Score50"));
     }
+    SocialManager::resetPlatformIds();
+}
+
+TEST(PlatformIds, AFileIsReadWithinItsCapAndABadOneChangesNothing) {
+    SocialManager::resetPlatformIds();
+    ScratchDir dir("platform-ids");
+    const auto good = dir.path / "ids.json", notJson = dir.path / "bad.json", huge = dir.path / "huge.json";
+    ScratchDir::write(good, R"({"Phase5": "CgkIphase5xxxxxxxx", "HighestLeap": "CgkIleapxxxxxxxxxx"})");
+    ScratchDir::write(notJson, "{\"Phase5\": ");
+    ScratchDir::write(huge, "{\"Phase5\": \"" + std::string(70 * 1024, 'a') + "\"}");
+    std::string error;
+    for (const auto& bad : {dir.path / "missing.json", notJson, huge}) {
+        SCOPED_TRACE(bad.string());
+        error.clear();
+        EXPECT_FALSE(SocialManager::loadPlatformIds(bad, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(SocialManager::platformIdOf("Phase5"), "Phase5");
+    }
+    EXPECT_TRUE(SocialManager::loadPlatformIds(good, &error)) << error;
+    EXPECT_EQ(SocialManager::platformIdOf("Phase5"), "CgkIphase5xxxxxxxx");
+    EXPECT_EQ(SocialManager::platformIdOf("HighestLeap"), "CgkIleapxxxxxxxxxx");
     SocialManager::resetPlatformIds();
 }
 
