@@ -67,6 +67,20 @@ struct ServerConfig {
     // How often the health check reads and writes the database in the background.
     int healthIntervalMs = 1000;
 
+    // Daily posts are re-run by this program (`hoplark-sim verify`); empty: none, so no post verifies.
+    std::string verifierPath;
+    int verifyWorkers = 0;           // verifications at once; 0: one per core
+    std::size_t verifyQueue = 0;     // posts waiting beyond those; 0: eight per worker
+    double verifyCpuSeconds = 3;     // CPU cap of one verification
+    std::int64_t verifyMemoryMb = 1024; // address-space cap of the verifier; 0: none
+    int verifyDeadlineMs = 8000;     // wall-clock time before a verifier is killed
+    // A post that is not verified is refused, or with this set kept apart from the board, unranked.
+    bool keepUnverified = false;
+    // Slack allowed between a run's game time and the time since its player was handed the seed.
+    int handoutMarginSeconds = 60;
+    // The score post carries its replay: ExecuteCloudScript bodies may be this large, posts only.
+    std::size_t scorePostBodyBytes = 64 * 1024;
+
     // Test hook: the wall clock that decides the day, score times and ticket expiry.
     Clock clock = systemClock();
     // The access log: "-" (stderr), "off", or a file appended to and reopened on reopenLogs().

@@ -154,7 +154,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
     Connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket, std::string peer, std::string key)
         : server_(std::move(server)), stream_(std::move(socket)), peer_(std::move(peer)), key_(std::move(key)),
-          buffer_(server_->limits.maxHeaderBytes + server_->limits.maxBodyBytes + 8192) {}
+          buffer_(server_->limits.maxHeaderBytes +
+                  std::max(server_->limits.maxBodyBytes,
+                           server_->limits.largeBodyPaths.empty() ? 0 : server_->limits.largeBodyBytes) +
+                  8192) {}
 
     ~Connection() { server_->connectionClosed(this, key_); }
 
@@ -178,6 +181,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   private:
     const HttpLimits& limits() const { return server_->limits; }
+    std::size_t largestBody() const {
+        return std::max(limits().maxBodyBytes, limits().largeBodyPaths.empty() ? 0 : limits().largeBodyBytes);
+    }
 
     void waitForRequest() {
         if (server_->stopping.load()) return lingerClose();
@@ -197,7 +203,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         started_ = SteadyClock::now();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(limits().maxHeaderBytes));
-        parser_->body_limit(limits().maxBodyBytes);
+        // The largest any path accepts: the header's own check of Content-Length runs against this; the
+        // limit of the request's path is applied once its header is read (onHeader).
+        parser_->body_limit(largestBody());
         stream_.expires_after(limits().requestTimeout);
         http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](ErrorCode ec, std::size_t) {
             self->onHeader(ec);
@@ -242,6 +250,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
         }
         if (request.target().size() > limits().maxTargetBytes)
             return refuse(414, "UriTooLong", "The request path is too long.", "bad_request");
+        {
+            const std::string_view target = request.target();
+            const std::string path = percentDecoded(target.substr(0, target.find('?')));
+            const auto& large = limits().largeBodyPaths;
+            const std::size_t limit =
+                std::find(large.begin(), large.end(), path) != large.end() ? largestBody() : limits().maxBodyBytes;
+            parser_->body_limit(limit);
+            if (const auto length = parser_->content_length(); length && *length > limit) {
+                return refuse(413, "RequestTooLarge", "The request body is larger than the server accepts.",
+                              "body_too_large");
+            }
+        }
         if ((request.version() >= 11 && hosts != 1) || hosts > 1) {
             return refuse(400, "InvalidRequest", "An HTTP/1.1 request needs exactly one Host header.",
                           "bad_request");

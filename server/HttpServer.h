@@ -21,6 +21,10 @@ struct HttpLimits {
     std::size_t maxHeaderFields = 64;       // (431)
     std::size_t maxTargetBytes = 8 * 1024;  // (414)
     std::size_t maxBodyBytes = 16 * 1024;   // after removing the chunked framing (413)
+    // Paths whose bodies may be larger, up to largeBodyBytes (the handler decides which requests on
+    // them may really be that large).
+    std::vector<std::string> largeBodyPaths;
+    std::size_t largeBodyBytes = 64 * 1024;
     // From the first byte of a request to its last: a client that trickles is cut off here.
     std::chrono::milliseconds requestTimeout{10'000};
     std::chrono::milliseconds writeTimeout{10'000};

@@ -35,6 +35,11 @@ void Metrics::recordScorePost(bool improved) {
     ++(improved ? postsImproved_ : postsUnchanged_);
 }
 
+void Metrics::recordVerification(const std::string& outcome) {
+    std::lock_guard lock(mutex_);
+    ++verifications_[outcome];
+}
+
 void Metrics::recordAnalyticsEvents(std::uint64_t stored, std::uint64_t duplicates) {
     std::lock_guard lock(mutex_);
     analyticsStored_ += stored;
@@ -89,6 +94,11 @@ std::string Metrics::render() const {
     line("# TYPE hoplark_score_posts_total counter");
     line(fmt::format("hoplark_score_posts_total{{improved=\"false\"}} {}", postsUnchanged_));
     line(fmt::format("hoplark_score_posts_total{{improved=\"true\"}} {}", postsImproved_));
+    line("# HELP hoplark_verifications_total Posted runs checked by the verifier, by outcome.");
+    line("# TYPE hoplark_verifications_total counter");
+    for (const auto& [outcome, count] : verifications_) {
+        line(fmt::format("hoplark_verifications_total{{outcome=\"{}\"}} {}", outcome, count));
+    }
     line("# HELP hoplark_analytics_events_total Analytics events received, by whether they were new.");
     line("# TYPE hoplark_analytics_events_total counter");
     line(fmt::format("hoplark_analytics_events_total{{outcome=\"stored\"}} {}", analyticsStored_));

@@ -24,6 +24,9 @@ class Metrics {
     void recordRefusal(const std::string& kind);
     void recordLogin(bool created);
     void recordScorePost(bool improved);
+    // A run handed to the verifier, by outcome: "verified", "refused" (the replay or a check failed),
+    // "busy" (queue full), "failed" (the verifier could not run).
+    void recordVerification(const std::string& outcome);
     // Analytics events of accepted batches: newly stored, and already stored before (sent again).
     void recordAnalyticsEvents(std::uint64_t stored, std::uint64_t duplicates);
 
@@ -50,6 +53,7 @@ class Metrics {
     std::map<std::string, Histogram> latency_;
     std::map<std::string, std::uint64_t> rateLimited_;
     std::map<std::string, std::uint64_t> refused_;
+    std::map<std::string, std::uint64_t> verifications_;
     std::uint64_t loginsExisting_ = 0;
     std::uint64_t loginsCreated_ = 0;
     std::uint64_t postsImproved_ = 0;

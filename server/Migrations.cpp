@@ -212,6 +212,70 @@ CREATE TABLE cloud_copies (
 );
 )sql";
 
+// Verified runs. A player's first getSeed of a day is remembered, so that a run cannot claim more game
+// time than the player has had the seed. The replay of each ranked best is kept beside it (as the base64
+// text it arrived in); every verified replay's hash is kept with its player, so that a run one player
+// posted (and anyone may watch) cannot rank for another. Posts that were not verified may be kept
+// apart from the board, best per player and day.
+const char* const kVerifiedRunsSqlite = R"sql(
+CREATE TABLE seed_handouts (
+    version INTEGER NOT NULL,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    handed_at INTEGER NOT NULL,
+    PRIMARY KEY (version, account_id)
+) WITHOUT ROWID;
+CREATE TABLE score_replays (
+    version INTEGER NOT NULL,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    score INTEGER NOT NULL,
+    replay TEXT NOT NULL,
+    PRIMARY KEY (version, account_id)
+) WITHOUT ROWID;
+CREATE TABLE verified_runs (
+    version INTEGER NOT NULL,
+    replay_hash TEXT NOT NULL,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    PRIMARY KEY (version, replay_hash)
+) WITHOUT ROWID;
+CREATE TABLE unranked_scores (
+    version INTEGER NOT NULL,
+    account_id INTEGER NOT NULL REFERENCES accounts(id),
+    score INTEGER NOT NULL,
+    reason TEXT NOT NULL,
+    posted_at INTEGER NOT NULL,
+    PRIMARY KEY (version, account_id)
+) WITHOUT ROWID;
+)sql";
+const char* const kVerifiedRunsPostgres = R"sql(
+CREATE TABLE seed_handouts (
+    version BIGINT NOT NULL,
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
+    handed_at BIGINT NOT NULL,
+    PRIMARY KEY (version, account_id)
+);
+CREATE TABLE score_replays (
+    version BIGINT NOT NULL,
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
+    score BIGINT NOT NULL,
+    replay TEXT NOT NULL,
+    PRIMARY KEY (version, account_id)
+);
+CREATE TABLE verified_runs (
+    version BIGINT NOT NULL,
+    replay_hash TEXT COLLATE "C" NOT NULL,
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
+    PRIMARY KEY (version, replay_hash)
+);
+CREATE TABLE unranked_scores (
+    version BIGINT NOT NULL,
+    account_id BIGINT NOT NULL REFERENCES accounts(id),
+    score BIGINT NOT NULL,
+    reason TEXT NOT NULL,
+    posted_at BIGINT NOT NULL,
+    PRIMARY KEY (version, account_id)
+);
+)sql";
+
 // Any fixed number works; it only has to be the same on every instance.
 constexpr const char* kPostgresMigrationLock = "SELECT pg_advisory_xact_lock(7158204931)";
 
@@ -224,6 +288,8 @@ const std::vector<Migration>& schemaMigrations() {
         {3, "analytics events", kAnalyticsSqlite, kAnalyticsPostgres},
         {4, "game services: password logins, service sessions, auth codes, achievements, cloud copies",
          kPlayerServicesSqlite, kPlayerServicesPostgres},
+        {5, "seed handouts, replays of ranked bests, verified runs, unranked posts", kVerifiedRunsSqlite,
+         kVerifiedRunsPostgres},
     };
     return migrations;
 }

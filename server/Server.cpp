@@ -4,6 +4,7 @@
 
 #include "server/AccessLog.h"
 #include "server/AddressRanges.h"
+#include "server/BoardPage.h"
 #include "server/ApiError.h"
 #include "server/HttpServer.h"
 #include "server/Migrations.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +27,8 @@
 #include <spdlog/spdlog.h>
 
 namespace hoplark::server {
+
+using HttpRespond = std::function<void(HttpResponse)>;
 namespace {
 
 using nlohmann::json;
@@ -94,7 +98,7 @@ std::string routeLabel(const std::string& path) {
         const std::string call = path.substr(services.size());
         return PlayerServices::isKnownCall(call) ? path : services + "unknown";
     }
-    if (path == "/isgdpr" || path == "/healthz" || path == "/metrics") return path;
+    if (path == "/" || path == "/isgdpr" || path == "/healthz" || path == "/metrics") return path;
     return "other";
 }
 
@@ -154,8 +158,27 @@ struct TournamentServer::Impl {
         serviceOptions.maxScore = config.maxScore;
         serviceOptions.sessionLifetime = std::chrono::hours(config.sessionHours);
         serviceOptions.boardCacheTtl = std::chrono::milliseconds(config.boardCacheMs);
+        serviceOptions.keepUnverified = config.keepUnverified;
+        serviceOptions.handoutMargin = std::chrono::seconds(config.handoutMarginSeconds);
+        if (!config.verifierPath.empty()) {
+            VerifierOptions verify;
+            verify.program = config.verifierPath;
+            verify.workers = config.verifyWorkers > 0
+                                 ? config.verifyWorkers
+                                 : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+            verify.queueCapacity = config.verifyQueue > 0 ? config.verifyQueue
+                                                          : static_cast<std::size_t>(verify.workers) * 8;
+            verify.cpuSeconds = config.verifyCpuSeconds;
+            verify.memoryBytes = config.verifyMemoryMb * 1024 * 1024;
+            verify.deadline = std::chrono::milliseconds(config.verifyDeadlineMs);
+            verifier = std::make_unique<VerifierPool>(verify);
+            metrics.addGauge("hoplark_verifier_queued", "Posted runs waiting for the verifier.",
+                             [this] { return static_cast<double>(verifier->queued()); });
+            metrics.addGauge("hoplark_verifier_running", "Verifications running right now.",
+                             [this] { return static_cast<double>(verifier->running()); });
+        }
         service = std::make_unique<Service>(*store, *calendar, config.clock, serviceOptions, metrics,
-                                            accountLimiter);
+                                            accountLimiter, verifier.get());
         players = std::make_unique<PlayerStore>(store->database());
         playerServices = std::make_unique<PlayerServices>(*store, *players, config.clock,
                                                           playerServicesOptions(config), metrics, accountLimiter);
@@ -167,6 +190,8 @@ struct TournamentServer::Impl {
 
         HttpLimits limits;
         limits.maxBodyBytes = config.maxBodyBytes;
+        limits.largeBodyPaths = {"/Client/ExecuteCloudScript"};
+        limits.largeBodyBytes = std::max(config.scorePostBodyBytes, config.maxBodyBytes);
         limits.requestTimeout = std::chrono::seconds(config.ioTimeoutSeconds);
         limits.writeTimeout = std::chrono::seconds(config.ioTimeoutSeconds);
         limits.keepAliveIdle = std::chrono::seconds(config.keepAliveSeconds);
@@ -175,7 +200,7 @@ struct TournamentServer::Impl {
         limits.drainTimeout = std::chrono::seconds(config.drainSeconds);
         limits.threads = config.threads;
         HttpHooks hooks;
-        hooks.handle = [this](const HttpRequest& request) { return handle(request); };
+        hooks.handle = [this](const HttpRequest& request) { return handleNow(request); };
         hooks.handleLater = [this](const HttpRequest& request, std::function<void(HttpResponse)> reply) {
             return handleLater(request, std::move(reply));
         };
@@ -304,20 +329,35 @@ struct TournamentServer::Impl {
         return std::nullopt;
     }
 
-    HttpResponse handle(const HttpRequest& req) {
-        metrics.inFlight.fetch_add(1);
-        struct Done {
-            std::atomic<std::int64_t>& n;
-            ~Done() { n.fetch_sub(1); }
-        } done{metrics.inFlight};
-        const std::string client = clientAddress(req);
-        HttpResponse res = route(req, client);
-        res.client = client;
-        res.route = loggedPath(req.path);
-        return res;
+    // For a caller that waits (a worker thread): the reply, once it is there.
+    HttpResponse handleNow(const HttpRequest& req) {
+        std::promise<HttpResponse> promise;
+        auto reply = promise.get_future();
+        handle(req, [&promise](HttpResponse res) { promise.set_value(std::move(res)); });
+        return reply.get();
     }
 
-    HttpResponse route(const HttpRequest& req, const std::string& client) {
+    void handle(const HttpRequest& req, HttpRespond respond) {
+        metrics.inFlight.fetch_add(1);
+        const std::string client = clientAddress(req);
+        // Every reply, now or later, leaves through here.
+        HttpRespond finish = [this, respond = std::move(respond), client, route = loggedPath(req.path)](
+                                 HttpResponse res) {
+            res.client = client;
+            res.route = route;
+            metrics.inFlight.fetch_sub(1);
+            respond(std::move(res));
+        };
+        try {
+            if (auto res = route(req, client, finish)) finish(std::move(*res));
+        } catch (...) {
+            metrics.inFlight.fetch_sub(1);
+            throw;
+        }
+    }
+
+    // Nothing when the reply comes later through `later`.
+    std::optional<HttpResponse> route(const HttpRequest& req, const std::string& client, const HttpRespond& later) {
         const bool get = req.method == "GET" || req.method == "HEAD";
         if (req.path == "/healthz" && get) return handleHealth();
         if (req.path == "/metrics" && get) {
@@ -336,7 +376,7 @@ struct TournamentServer::Impl {
                 return res;
             }
             const std::string call = req.path.substr(prefix.size());
-            if (call.find('/') == std::string::npos) return handleClientCall(req, call);
+            if (call.find('/') == std::string::npos) return handleClientCall(req, call, later);
         } else if (req.path.rfind(kServicesPrefix, 0) == 0) {
             if (req.method != "POST") {
                 HttpResponse res = errorReply(405, "MethodNotAllowed", "Game-services calls are made with POST.");
@@ -347,6 +387,8 @@ struct TournamentServer::Impl {
             if (call.find('/') == std::string::npos) return handleServicesCall(req, call, client);
         } else if (req.path == "/isgdpr" && get) {
             return handleIsGdpr(client);
+        } else if (req.path == "/" && get) {
+            return boardPage(req);
         }
         return errorReply(404, "NotFound", "There is nothing at this path.");
     }
@@ -358,12 +400,14 @@ struct TournamentServer::Impl {
     bool handleLater(const HttpRequest& req, std::function<void(HttpResponse)> reply) {
         if (req.method != "POST" || req.path.rfind(kServicesPrefix, 0) != 0 ||
             !PlayerServices::isSlowCall(req.path.substr(kServicesPrefix.size()))) {
-            return false;
+            // Everything else is answered at once, but for a score post, which waits for its verifier.
+            handle(req, std::move(reply));
+            return true;
         }
         auto job = [this, req, reply]() {
             HttpResponse res;
             try {
-                res = handle(req);
+                res = handleNow(req);
             } catch (const std::exception& e) {
                 spdlog::error("unexpected failure while handling a request: {}", e.what());
                 res = errorReply(500, "InternalError", "The server failed to handle the request.");
@@ -387,32 +431,95 @@ struct TournamentServer::Impl {
         });
     }
 
-    HttpResponse handleClientCall(const HttpRequest& req, const std::string& call) {
-        return handleCall(req, [&](const json& body) { return service->call(call, body, req.authorization); });
-    }
-
     HttpResponse handleCall(const HttpRequest& req, const std::function<std::string(const json&)>& answer) {
         const json body = json::parse(req.body, nullptr, false);
         if (body.is_discarded()) return errorReply(400, "InvalidRequest", "The request body is not valid JSON.");
+        return *settleClientCall(req.path, [&](const Service::Completion&) -> std::optional<std::string> {
+            return answer(body);
+        });
+    }
+
+    std::optional<HttpResponse> handleClientCall(const HttpRequest& req, const std::string& call,
+                                                 const HttpRespond& later) {
+        const json body = json::parse(req.body, nullptr, false);
+        if (body.is_discarded()) return errorReply(400, "InvalidRequest", "The request body is not valid JSON.");
+        // Only a score post, which carries its replay, may be larger than the usual limit.
+        if (req.body.size() > config.maxBodyBytes &&
+            !(call == "ExecuteCloudScript" && body.is_object() &&
+              body.value("FunctionName", json()) == "postScoreToDailyLeaderboard")) {
+            metrics.recordRefusal("body_too_large");
+            return errorReply(413, "RequestTooLarge", "The request body is larger than the server accepts.");
+        }
+        return answerClientCall(req.path, [&](const Service::Completion& completion) {
+            return service->call(call, body, req.authorization, completion);
+        }, later);
+    }
+
+    // Runs a call, now or (for a post being verified) later, and turns its outcome into a reply.
+    template <typename Run>
+    std::optional<HttpResponse> answerClientCall(const std::string& path, Run&& run, const HttpRespond& later) {
+        auto completion = [this, path, later](Service::Deferred finish) {
+            try {
+                later(*settleClientCall(path, [&](const Service::Completion&) -> std::optional<std::string> {
+                    return finish();
+                }));
+            } catch (const std::exception& e) {
+                // The connection waits for this reply: it must get one.
+                spdlog::error("unexpected failure while finishing {}: {}", routeLabel(path), e.what());
+                later(errorReply(500, "InternalError", "The server failed to handle the request."));
+            }
+        };
+        return settleClientCall(path, [&](const Service::Completion&) { return run(completion); });
+    }
+
+    template <typename Run> std::optional<HttpResponse> settleClientCall(const std::string& path, Run&& run) {
         try {
-            const std::string data = answer(body);
+            const std::optional<std::string> data = run(Service::Completion{});
+            if (!data) return std::nullopt;
             HttpResponse res;
             res.headers.emplace_back("Cache-Control", "no-store");
-            res.body = "{\"code\":200,\"data\":" + data + ",\"status\":\"OK\"}";
+            res.body = "{\"code\":200,\"data\":" + *data + ",\"status\":\"OK\"}";
             return res;
         } catch (const ApiError& e) {
             return errorReply(e.status, e.code, e.what(), e.retryAfterSeconds, e.data);
         } catch (const SqlRetryableError& e) {
-            spdlog::warn("database busy during {}: {}", routeLabel(req.path), e.what());
+            spdlog::warn("database busy during {}: {}", routeLabel(path), e.what());
             return errorReply(503, "ServiceUnavailable", "The server is busy; retry shortly.", 1);
         } catch (const SqlUnavailableError& e) {
-            spdlog::error("database unavailable during {}: {}", routeLabel(req.path), e.what());
+            spdlog::error("database unavailable during {}: {}", routeLabel(path), e.what());
             setHealth(std::string("the database failed a request: ") + e.what());
             return errorReply(503, "ServiceUnavailable", "The server cannot reach its database; retry later.", 5);
         } catch (const nlohmann::json::exception&) {
             // A type check slipped through: the request, not the server, is at fault.
             return errorReply(400, "InvalidParams", "A request field has the wrong type.");
         }
+    }
+
+    HttpResponse boardPage(const HttpRequest& req) {
+        const std::int64_t current = calendar->currentVersion(toUnixMillis(config.clock()));
+        HttpResponse res;
+        res.contentType = "text/html; charset=utf-8";
+        res.headers.emplace_back("Cache-Control", "no-store");
+        // The page needs nothing but its own inline style.
+        res.headers.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+        res.headers.emplace_back("X-Content-Type-Options", "nosniff");
+        const auto version = boardPageVersion(req.query, current);
+        if (!version || *version > current) {
+            res.status = version ? 404 : 400;
+            res.body = renderBoardPageError(version ? "That day's tournament has not begun."
+                                                    : "The day must be written YYYY-MM-DD.",
+                                            current);
+            return res;
+        }
+        try {
+            res.body = renderBoardPage(*version, current, store->top(*version, kBoardPageRows));
+        } catch (const std::exception& e) {
+            spdlog::error("board page: {}", e.what());
+            res.status = 503;
+            res.headers.emplace_back("Retry-After", "5");
+            res.body = renderBoardPageError("The board cannot be read right now; try again shortly.", current);
+        }
+        return res;
     }
 
     HttpResponse handleIsGdpr(const std::string& client) {
@@ -457,6 +564,8 @@ struct TournamentServer::Impl {
     std::unique_ptr<HttpServer> http;
     // After `http`, so destroyed first: its threads finish the sign-ins they hold while the rest is alive.
     std::unique_ptr<WorkerPool> slowCalls;
+    // Declared last: destroyed first, so that no verification outlives the service it reports to.
+    std::unique_ptr<VerifierPool> verifier;
 
     struct Health {
         bool ok = false;

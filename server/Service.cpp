@@ -5,6 +5,7 @@
 #include "server/Text.h"
 
 #include <cstdio>
+#include <future>
 #include <ctime>
 #include <limits>
 
@@ -82,15 +83,16 @@ json rowJson(const BoardRow& row) {
 } // namespace
 
 Service::Service(Store& store, TournamentCalendar& calendar, Clock clock, ServiceOptions options,
-                 Metrics& metrics, RateLimiter& accountLimiter)
+                 Metrics& metrics, RateLimiter& accountLimiter, VerifierPool* verifier)
     : store_(store), calendar_(calendar), clock_(std::move(clock)), options_(std::move(options)),
-      metrics_(metrics), accountLimiter_(accountLimiter) {}
+      metrics_(metrics), accountLimiter_(accountLimiter), verifier_(verifier) {}
 
 bool Service::isKnownCall(const std::string& call) {
     static const char* const calls[] = {
         "LoginWithAndroidDeviceID",   "LoginWithGoogleAccount", "GetAccountInfo",
         "UpdateUserTitleDisplayName", "ExecuteCloudScript",     "GetLeaderboard",
-        "GetLeaderboardAroundPlayer", "WriteAnalyticsEvents",   "GetAnalyticsSummary"};
+        "GetLeaderboardAroundPlayer", "WriteAnalyticsEvents",   "GetAnalyticsSummary",
+        "GetLeaderboardReplay"};
     for (const char* known : calls) {
         if (call == known) return true;
     }
@@ -98,6 +100,15 @@ bool Service::isKnownCall(const std::string& call) {
 }
 
 std::string Service::call(const std::string& call, const json& request, const std::string& ticket) {
+    std::promise<Deferred> promise;
+    auto future = promise.get_future();
+    if (auto data = this->call(call, request, ticket, [&promise](Deferred finish) { promise.set_value(finish); }))
+        return *data;
+    return future.get()();
+}
+
+std::optional<std::string> Service::call(const std::string& call, const json& request, const std::string& ticket,
+                                         const Completion& later) {
     auto text = [](const json& data) { return data.dump(-1, ' ', false, json::error_handler_t::replace); };
     if (!request.is_object())
         throw ApiError(400, "InvalidRequest", "The request body must be a JSON object.");
@@ -114,8 +125,13 @@ std::string Service::call(const std::string& call, const json& request, const st
     }
     if (call == "GetAccountInfo") return text(getAccountInfo(identity));
     if (call == "UpdateUserTitleDisplayName") return text(updateDisplayName(identity, request));
-    if (call == "ExecuteCloudScript") return text(executeCloudScript(identity, request));
+    if (call == "ExecuteCloudScript") {
+        auto data = executeCloudScript(identity, request, later);
+        if (!data) return std::nullopt;
+        return text(*data);
+    }
     if (call == "GetLeaderboard") return getLeaderboard(request);
+    if (call == "GetLeaderboardReplay") return text(getLeaderboardReplay(request));
     return text(getLeaderboardAroundPlayer(identity, request));
 }
 
@@ -164,17 +180,6 @@ AccountRecord Service::accountOf(const Identity& identity) {
     if (!account)
         throw ApiError(401, "InvalidSessionTicket", "The account of this session no longer exists.");
     return *account;
-}
-
-void Service::rememberBest(std::pair<std::int64_t, std::int64_t> key, std::int64_t best) {
-    constexpr std::size_t kMaxRemembered = 1'000'000;
-    std::lock_guard lock(bestMutex_);
-    // Older days are finished: drop them (and everything, if one day alone outgrows the bound).
-    while (!bestSeen_.empty() && bestSeen_.begin()->first.first < key.first)
-        bestSeen_.erase(bestSeen_.begin());
-    if (bestSeen_.size() >= kMaxRemembered) bestSeen_.clear();
-    auto& remembered = bestSeen_[key];
-    remembered = std::max(remembered, best);
 }
 
 void Service::boardChanged(std::int64_t version, std::int64_t score) {
@@ -276,60 +281,170 @@ json Service::updateDisplayName(const Identity& identity, const json& request) {
     return json{{"DisplayName", *name}};
 }
 
-json Service::executeCloudScript(const Identity& identity, const json& request) {
+std::optional<json> Service::executeCloudScript(const Identity& identity, const json& request,
+                                               const Completion& later) {
     const std::string function = requireString(request, "FunctionName");
     const std::int64_t nowMs = now();
     const std::int64_t version = calendar_.currentVersion(nowMs);
-    json result;
+    auto reply = [function](json result) {
+        return json{{"FunctionName", function}, {"Revision", 1}, {"FunctionResult", std::move(result)}};
+    };
     if (function == "getSeed") {
-        result = {{"seed", std::to_string(calendar_.seedFor(version))}};
-    } else if (function == "postScoreToDailyLeaderboard") {
+        noteSeedHandout(identity, version, nowMs);
+        return reply({{"seed", std::to_string(calendar_.seedFor(version))}});
+    }
+    if (function == "postScoreToDailyLeaderboard") {
         const json* parameter = field(request, "FunctionParameter");
         if (!parameter) throw invalidParams("FunctionParameter is required.");
         if (!parameter->is_object()) throw invalidParams("FunctionParameter must be an object.");
-        const json* score = field(*parameter, "score");
-        const std::string range = "from 1 to " + std::to_string(options_.maxScore);
-        if (!score)
-            throw ApiError(400, "InvalidScore",
-                           "FunctionParameter.score is required: an integer " + range + ".");
-        std::int64_t value = 0;
-        bool valid = score->is_number_integer();
-        if (valid && score->is_number_unsigned()) {
-            valid = score->get<std::uint64_t>() <= static_cast<std::uint64_t>(options_.maxScore);
-            value = valid ? static_cast<std::int64_t>(score->get<std::uint64_t>()) : 0;
-        } else if (valid) {
-            value = score->get<std::int64_t>();
-        }
-        if (!valid || value < 1 || value > options_.maxScore) {
-            throw ApiError(400, "InvalidScore", "The score must be an integer " + range + ".");
-        }
-        const auto key = std::make_pair(version, identity.accountId);
-        std::optional<PostOutcome> settled;
-        {
-            std::lock_guard lock(bestMutex_);
-            if (const auto found = bestSeen_.find(key); found != bestSeen_.end() && found->second >= value) {
-                settled = PostOutcome{false, found->second};
-            }
-        }
-        PostOutcome outcome;
-        if (settled) {
-            outcome = *settled;
-        } else {
-            AccountRecord account;
-            account.id = identity.accountId;
-            account.playerId = identity.playerId;
-            outcome = store_.postScore(version, account, value, nowMs);
-            rememberBest(key, outcome.best);
-        }
-        metrics_.recordScorePost(outcome.improved);
-        if (outcome.improved) boardChanged(version, outcome.best);
-        result = {{"Version", version}, {"score", outcome.best}, {"improved", outcome.improved}};
-    } else {
-        throw ApiError(400, "UnknownFunction",
-                       "There is no cloud function named \"" +
-                           (function.size() <= 64 ? function : function.substr(0, 64) + "...") + "\".");
+        if (!later) throw std::logic_error("a score post needs a completion");
+        auto settled = postScore(identity, *parameter, version, [later, reply](Deferred finish) {
+            later([finish = std::move(finish), reply] {
+                return reply(json::parse(finish())).dump(-1, ' ', false, json::error_handler_t::replace);
+            });
+        });
+        if (!settled) return std::nullopt;
+        return reply(std::move(*settled));
     }
-    return json{{"FunctionName", function}, {"Revision", 1}, {"FunctionResult", result}};
+    throw ApiError(400, "UnknownFunction",
+                   "There is no cloud function named \"" +
+                       (function.size() <= 64 ? function : function.substr(0, 64) + "...") + "\".");
+}
+
+void Service::noteSeedHandout(const Identity& identity, std::int64_t version, std::int64_t nowMs) {
+    constexpr std::size_t kMaxRemembered = 1'000'000;
+    const auto key = std::make_pair(version, identity.accountId);
+    {
+        std::lock_guard lock(handoutsMutex_);
+        if (handedOut_.contains(key)) return;
+    }
+    // The first handout of the day is what counts; a later one (or one through another instance) keeps it.
+    store_.recordSeedHandout(version, identity.accountId, nowMs);
+    std::lock_guard lock(handoutsMutex_);
+    while (!handedOut_.empty() && handedOut_.begin()->first < version)
+        handedOut_.erase(handedOut_.begin());
+    if (handedOut_.size() >= kMaxRemembered) handedOut_.clear();
+    handedOut_.insert(key);
+}
+
+std::optional<json> Service::postScore(const Identity& identity, const json& parameter, std::int64_t version,
+                                       const Completion& later) {
+    const json* score = field(parameter, "score");
+    const std::string range = "from 1 to " + std::to_string(options_.maxScore);
+    if (!score)
+        throw ApiError(400, "InvalidScore", "FunctionParameter.score is required: an integer " + range + ".");
+    std::int64_t value = 0;
+    bool valid = score->is_number_integer();
+    if (valid && score->is_number_unsigned()) {
+        valid = score->get<std::uint64_t>() <= static_cast<std::uint64_t>(options_.maxScore);
+        value = valid ? static_cast<std::int64_t>(score->get<std::uint64_t>()) : 0;
+    } else if (valid) {
+        value = score->get<std::int64_t>();
+    }
+    if (!valid || value < 1 || value > options_.maxScore) {
+        throw ApiError(400, "InvalidScore", "The score must be an integer " + range + ".");
+    }
+
+    const json* replayField = field(parameter, "replay");
+    if (!replayField) return unverified(identity, version, value, "the post carries no replay");
+    if (!replayField->is_string())
+        throw ApiError(400, "InvalidReplay", "FunctionParameter.replay must be the replay's bytes in base64.");
+    RunRecord run;
+    run.replayBase64 = replayField->get<std::string>();
+    auto bytes = base64Decode(run.replayBase64);
+    if (!bytes || bytes->empty())
+        throw ApiError(400, "InvalidReplay", "FunctionParameter.replay is not base64 text of a replay.");
+    run.replayHash = sha256Hex(*bytes);
+
+    const auto handedAt = store_.seedHandedAt(version, identity.accountId);
+    if (!handedAt) return unverified(identity, version, value, "today's seed was never handed to this player");
+    if (!verifier_) return unverified(identity, version, value, "this server has no verifier");
+
+    VerifyRequest job{std::move(*bytes), value, calendar_.seedFor(version)};
+    const bool queued = verifier_->submit(std::move(job), [this, identity, version, value, run = std::move(run),
+                                                           handedAt = *handedAt, later](VerifyOutcome outcome) {
+        later([this, identity, version, value, run, handedAt, outcome = std::move(outcome)] {
+            return settleVerified(identity, version, value, run, handedAt, outcome)
+                .dump(-1, ' ', false, json::error_handler_t::replace);
+        });
+    });
+    if (!queued) {
+        metrics_.recordVerification("busy");
+        throw ApiError(429, "VerifierBusy",
+                       "The server is checking many runs right now; send the post again in a moment.", 2);
+    }
+    return std::nullopt;
+}
+
+json Service::settleVerified(const Identity& identity, std::int64_t version, std::int64_t score, const RunRecord& run,
+                             std::int64_t handedAtMs, const VerifyOutcome& outcome) {
+    if (outcome.kind == VerifyOutcome::Kind::Failed) {
+        metrics_.recordVerification("failed");
+        throw ApiError(503, "ServiceUnavailable", "The server cannot check runs right now; retry later.", 5);
+    }
+    auto refuse = [&](const std::string& reason) {
+        metrics_.recordVerification("refused");
+        return unverified(identity, version, score, reason);
+    };
+    if (outcome.kind == VerifyOutcome::Kind::Refused) return refuse(outcome.reason);
+    const std::int64_t seed = calendar_.seedFor(version);
+    if (outcome.mode != "daily") return refuse("the replay is not of a daily tournament run");
+    if (outcome.seed != seed) return refuse("the replay was not played with today's seed");
+    if (outcome.score != score) return refuse("the replay does not give this score");
+    if (!outcome.gameSeconds) return refuse("the verifier did not report the run's game time");
+    const std::int64_t nowMs = now();
+    const double since = static_cast<double>(nowMs - handedAtMs) / 1000.0;
+    const double allowed = since + static_cast<double>(options_.handoutMargin.count());
+    if (*outcome.gameSeconds > allowed) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "the run lasts %.0f s of game time, longer than the %.0f s since this player was first "
+                      "handed today's seed",
+                      *outcome.gameSeconds, std::max(0.0, since));
+        return refuse(text);
+    }
+    AccountRecord account;
+    account.id = identity.accountId;
+    account.playerId = identity.playerId;
+    const PostOutcome posted = store_.postScore(version, account, score, nowMs, &run);
+    if (posted.replayOfAnother) return refuse("this run was already posted by another player");
+    metrics_.recordVerification("verified");
+    metrics_.recordScorePost(posted.improved);
+    if (posted.improved) boardChanged(version, posted.best);
+    return json{{"Version", version},
+                {"score", posted.best},
+                {"improved", posted.improved},
+                {"verified", true},
+                {"ranked", true}};
+}
+
+json Service::unverified(const Identity& identity, std::int64_t version, std::int64_t score,
+                         const std::string& reason) {
+    if (!options_.keepUnverified) throw ApiError(400, "ScoreNotVerified", "The score was not verified: " + reason + ".");
+    store_.keepUnranked(version, identity.accountId, score, reason, now());
+    const auto own = store_.around(version, identity.accountId, 1);
+    return json{{"Version", version},
+                {"score", own.empty() ? 0 : own.front().score},
+                {"improved", false},
+                {"verified", false},
+                {"ranked", false},
+                {"reason", reason}};
+}
+
+json Service::getLeaderboardReplay(const json& request) {
+    checkStatistic(request);
+    const std::string playerId = requireString(request, "PlayFabId");
+    const std::int64_t current = calendar_.currentVersion(now());
+    const std::int64_t version = requestedVersion(request, current);
+    const auto found = playerId.size() <= 64 ? store_.replayOf(version, playerId) : std::nullopt;
+    if (!found) {
+        throw ApiError(404, "ReplayNotFound",
+                       "That player has no ranked score with a replay in this tournament.");
+    }
+    return json{{"PlayFabId", found->playerId},
+                {"Version", version},
+                {"StatValue", found->score},
+                {"Replay", found->replayBase64}};
 }
 
 void Service::checkStatistic(const json& request) const {

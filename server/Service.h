@@ -5,11 +5,14 @@
 #include "server/RateLimiter.h"
 #include "server/Store.h"
 #include "server/Tournament.h"
+#include "server/Verifier.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,14 +31,21 @@ struct ServiceOptions {
     // How long a top-of-board reply may be served from memory. Posts to this instance that can change it
     // drop it at once; the limit bounds how long posts made through other instances stay unseen.
     std::chrono::milliseconds boardCacheTtl{1000};
+    // A daily post that is not verified (no replay, a replay that does not give the score, a failed
+    // check) is refused, or with this set kept apart from the board.
+    bool keepUnverified = false;
+    // Slack between the run's game time and the time since the player was first handed the day's seed
+    // (clocks of several instances, the moment between the seed reply and the run's first tick).
+    std::chrono::seconds handoutMargin{60};
 };
 
 // The calls of the client API, independent of HTTP: each takes the request object and answers the
 // reply's data object or throws ApiError.
 class Service {
   public:
+    // `verifier` may be null: then no post can be verified.
     Service(Store& store, TournamentCalendar& calendar, Clock clock, ServiceOptions options, Metrics& metrics,
-            RateLimiter& accountLimiter);
+            RateLimiter& accountLimiter, VerifierPool* verifier = nullptr);
 
     static bool isKnownCall(const std::string& call);
 
@@ -43,8 +53,16 @@ class Service {
     static constexpr std::size_t kMaxCachedBoards = 256;
     std::size_t cachedBoards();
 
+    // A reply that is not ready when call() returns: `finish` gives the data object (or throws ApiError)
+    // and is handed to the completion on a verifier thread.
+    using Deferred = std::function<std::string()>;
+    using Completion = std::function<void(Deferred finish)>;
+
     // `ticket` is the X-Authorization header (empty when absent); the logins do not need one. Returns the
-    // reply's data object, serialized.
+    // reply's data object, serialized, or nothing when the reply comes later through `later` (a post
+    // waiting for its verification). Without `later`, call() waits for such a reply itself.
+    std::optional<std::string> call(const std::string& call, const nlohmann::json& request,
+                                    const std::string& ticket, const Completion& later);
     std::string call(const std::string& call, const nlohmann::json& request, const std::string& ticket);
 
   private:
@@ -68,13 +86,21 @@ class Service {
     void rememberSession(const std::string& ticketHash, Identity identity);
     AccountRecord accountOf(const Identity& identity);
     void boardChanged(std::int64_t version, std::int64_t score);
-    void rememberBest(std::pair<std::int64_t, std::int64_t> key, std::int64_t best);
 
     nlohmann::json loginWithAndroidDeviceId(const nlohmann::json& request);
     nlohmann::json loginWithGoogleAccount(const nlohmann::json& request);
     nlohmann::json getAccountInfo(const Identity& identity);
     nlohmann::json updateDisplayName(const Identity& identity, const nlohmann::json& request);
-    nlohmann::json executeCloudScript(const Identity& identity, const nlohmann::json& request);
+    std::optional<nlohmann::json> executeCloudScript(const Identity& identity, const nlohmann::json& request,
+                                                     const Completion& later);
+    std::optional<nlohmann::json> postScore(const Identity& identity, const nlohmann::json& parameter,
+                                            std::int64_t version, const Completion& later);
+    nlohmann::json settleVerified(const Identity& identity, std::int64_t version, std::int64_t score,
+                                  const RunRecord& run, std::int64_t handedAtMs, const VerifyOutcome& outcome);
+    nlohmann::json unverified(const Identity& identity, std::int64_t version, std::int64_t score,
+                              const std::string& reason);
+    void noteSeedHandout(const Identity& identity, std::int64_t version, std::int64_t nowMs);
+    nlohmann::json getLeaderboardReplay(const nlohmann::json& request);
     std::string getLeaderboard(const nlohmann::json& request);
     nlohmann::json getLeaderboardAroundPlayer(const Identity& identity, const nlohmann::json& request);
     nlohmann::json writeAnalyticsEvents(const nlohmann::json& request);
@@ -103,10 +129,10 @@ class Service {
     std::map<std::pair<std::int64_t, std::int64_t>, CachedBoard> boards_; // by (version, row count)
     std::uint64_t boardGeneration_ = 0; // bumped whenever a post may have changed a top list
 
-    // Best scores this instance has seen, by (version, account). Scores only rise, so a remembered best
-    // is never above the true one, and a post at or below it is settled without the database.
-    std::mutex bestMutex_;
-    std::map<std::pair<std::int64_t, std::int64_t>, std::int64_t> bestSeen_;
+    VerifierPool* verifier_;
+    // (version, account) pairs whose first seed handout is known to be recorded.
+    std::mutex handoutsMutex_;
+    std::set<std::pair<std::int64_t, std::int64_t>> handedOut_;
 };
 
 } // namespace hoplark::server

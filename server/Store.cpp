@@ -165,10 +165,33 @@ std::int64_t Store::purgeExpiredSessions(std::int64_t nowMs) {
 }
 
 PostOutcome Store::postScore(std::int64_t version, const AccountRecord& account, std::int64_t score,
-                             std::int64_t nowMs) {
+                             std::int64_t nowMs, const RunRecord* run) {
     PostOutcome outcome;
     db_->write([&](SqlSession& s) {
         outcome = PostOutcome{};
+        if (run) {
+            // The first player to post a run owns it; a racing insert on another instance waits for
+            // this one's commit and then reads the owner.
+            s.execute("INSERT INTO verified_runs(version, replay_hash, account_id) VALUES(?, ?, ?) "
+                      "ON CONFLICT DO NOTHING",
+                      {version, run->replayHash, account.id});
+            const auto owner = s.query("SELECT account_id FROM verified_runs WHERE version = ? AND replay_hash = ?",
+                                       {version, run->replayHash});
+            if (owner.empty()) throw SqlRetryableError("run row vanished during a post");
+            if (owner.front().integer(0) != account.id) {
+                const auto best =
+                    s.query("SELECT score FROM scores WHERE version = ? AND account_id = ?", {version, account.id});
+                outcome = PostOutcome{false, best.empty() ? 0 : best.front().integer(0), true};
+                return;
+            }
+        }
+        auto keepReplay = [&] {
+            if (!run) return;
+            s.execute("INSERT INTO score_replays(version, account_id, score, replay) VALUES(?, ?, ?, ?) "
+                      "ON CONFLICT(version, account_id) DO UPDATE SET score = excluded.score, "
+                      "replay = excluded.replay",
+                      {version, account.id, score, run->replayBase64});
+        };
         std::vector<SqlRow> current;
         if (s.dialect() == Dialect::Postgres) {
             const auto inserted =
@@ -194,6 +217,7 @@ PostOutcome Store::postScore(std::int64_t version, const AccountRecord& account,
         if (current.empty()) {
             adjustHistograms(s, version, score, 1);
             adjustBlocks(s, version, blockOf(score), 1);
+            keepReplay();
             outcome = PostOutcome{true, score};
             return;
         }
@@ -212,9 +236,63 @@ PostOutcome Store::postScore(std::int64_t version, const AccountRecord& account,
             adjustBlocks(s, version, blockOf(old), -1);
             adjustBlocks(s, version, blockOf(score), 1);
         }
+        keepReplay();
         outcome = PostOutcome{true, score};
     });
     return outcome;
+}
+
+void Store::keepUnranked(std::int64_t version, std::int64_t accountId, std::int64_t score, const std::string& reason,
+                         std::int64_t nowMs) {
+    db_->write([&](SqlSession& s) {
+        s.execute("INSERT INTO unranked_scores(version, account_id, score, reason, posted_at) VALUES(?, ?, ?, ?, ?) "
+                  "ON CONFLICT(version, account_id) DO UPDATE SET score = excluded.score, reason = excluded.reason, "
+                  "posted_at = excluded.posted_at WHERE excluded.score > unranked_scores.score",
+                  {version, accountId, score, reason, nowMs});
+    });
+}
+
+std::optional<std::int64_t> Store::unrankedBest(std::int64_t version, std::int64_t accountId) {
+    std::optional<std::int64_t> best;
+    db_->read([&](SqlSession& s) {
+        const auto rows =
+            s.query("SELECT score FROM unranked_scores WHERE version = ? AND account_id = ?", {version, accountId});
+        best = rows.empty() ? std::nullopt : std::optional<std::int64_t>(rows.front().integer(0));
+    });
+    return best;
+}
+
+std::optional<StoredReplay> Store::replayOf(std::int64_t version, const std::string& playerId) {
+    std::optional<StoredReplay> found;
+    db_->read([&](SqlSession& s) {
+        // Only the replay of the best that ranks: the row and its replay are written together.
+        const auto rows = s.query("SELECT a.player_id, s.score, r.replay FROM accounts a "
+                                  "JOIN scores s ON s.version = ? AND s.account_id = a.id "
+                                  "JOIN score_replays r ON r.version = s.version AND r.account_id = s.account_id "
+                                  "AND r.score = s.score WHERE a.player_id = ?",
+                                  {version, playerId});
+        found = rows.empty() ? std::nullopt
+                             : std::optional<StoredReplay>(
+                                   StoredReplay{rows.front().text(0), rows.front().integer(1), rows.front().text(2)});
+    });
+    return found;
+}
+
+void Store::recordSeedHandout(std::int64_t version, std::int64_t accountId, std::int64_t nowMs) {
+    db_->write([&](SqlSession& s) {
+        s.execute("INSERT INTO seed_handouts(version, account_id, handed_at) VALUES(?, ?, ?) ON CONFLICT DO NOTHING",
+                  {version, accountId, nowMs});
+    });
+}
+
+std::optional<std::int64_t> Store::seedHandedAt(std::int64_t version, std::int64_t accountId) {
+    std::optional<std::int64_t> at;
+    db_->read([&](SqlSession& s) {
+        const auto rows =
+            s.query("SELECT handed_at FROM seed_handouts WHERE version = ? AND account_id = ?", {version, accountId});
+        at = rows.empty() ? std::nullopt : std::optional<std::int64_t>(rows.front().integer(0));
+    });
+    return at;
 }
 
 std::vector<BoardRow> Store::top(std::int64_t version, int count) {

@@ -37,6 +37,21 @@ struct BoardRow {
 struct PostOutcome {
     bool improved = false;
     std::int64_t best = 0;
+    // A verified post whose replay another player had already posted that day: nothing was changed.
+    bool replayOfAnother = false;
+};
+
+// A verified run to keep with the score it ranks: the replay as the base64 text it arrived in, and the
+// SHA-256 of its bytes.
+struct RunRecord {
+    std::string replayBase64;
+    std::string replayHash;
+};
+
+struct StoredReplay {
+    std::string playerId;
+    std::int64_t score = 0;
+    std::string replayBase64;
 };
 
 struct AnalyticsEventRecord {
@@ -84,9 +99,21 @@ class Store {
     void setDisplayName(std::int64_t accountId, const std::string& name);
     std::int64_t purgeExpiredSessions(std::int64_t nowMs);
 
-    // Keeps the best score per player and version; an equal or lower score changes nothing.
+    // Keeps the best score per player and version; an equal or lower score changes nothing. With a run,
+    // the run is recorded for the player (unless another player's already is: then nothing changes) and,
+    // when the score is a new best, its replay is kept with it.
     PostOutcome postScore(std::int64_t version, const AccountRecord& account, std::int64_t score,
-                          std::int64_t nowMs);
+                          std::int64_t nowMs, const RunRecord* run = nullptr);
+    // A post that was not verified, kept apart from the board: the best per player and version.
+    void keepUnranked(std::int64_t version, std::int64_t accountId, std::int64_t score, const std::string& reason,
+                      std::int64_t nowMs);
+    std::optional<std::int64_t> unrankedBest(std::int64_t version, std::int64_t accountId);
+    // The replay of a player's ranked best; none when that best has no replay.
+    std::optional<StoredReplay> replayOf(std::int64_t version, const std::string& playerId);
+
+    // When the player was first handed the seed of a version: the first record wins, on every instance.
+    void recordSeedHandout(std::int64_t version, std::int64_t accountId, std::int64_t nowMs);
+    std::optional<std::int64_t> seedHandedAt(std::int64_t version, std::int64_t accountId);
 
     std::vector<BoardRow> top(std::int64_t version, int count);
     // Up to `count` rows around the player, its own row included at its true position; none when the

@@ -41,6 +41,19 @@ void raiseDescriptorLimit() {
     }
 }
 
+// hoplark-sim of the same installation or build: the program beside this one, else in the sibling
+// folder of a build tree (apps/hoplark-sim).
+std::string defaultVerifierPath(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) self = std::filesystem::absolute(argv0, ec);
+    const auto dir = self.parent_path();
+    for (const auto& candidate : {dir / "hoplark-sim", dir.parent_path() / "hoplark-sim" / "hoplark-sim"}) {
+        if (std::filesystem::exists(candidate, ec)) return candidate.string();
+    }
+    return (dir / "hoplark-sim").string();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +225,42 @@ int main(int argc, char** argv) {
                    "Access log, one JSON line per request: - (stderr), off, or a file to append to "
                    "(reopened on SIGHUP)")
         ->capture_default_str();
+    std::string verifier = defaultVerifierPath(argv[0]);
+    app.add_option("--verifier", verifier,
+                   "The program that re-runs each posted daily run (hoplark-sim; default: beside this "
+                   "server). Only runs it verifies rank")
+        ->capture_default_str();
+    app.add_option("--verify-workers", config.verifyWorkers,
+                   "Verifications running at once (0: one per core)")
+        ->check(CLI::Range(0, 1024))
+        ->capture_default_str();
+    app.add_option("--verify-queue", config.verifyQueue,
+                   "Posts that may wait for a verifier; past it posts are refused with VerifierBusy "
+                   "(0: eight per worker)")
+        ->check(CLI::Range(std::size_t{0}, std::size_t{100000}))
+        ->capture_default_str();
+    app.add_option("--verify-cpu-seconds", config.verifyCpuSeconds, "CPU seconds one verification may use")
+        ->check(CLI::Range(0.1, 600.0))
+        ->capture_default_str();
+    app.add_option("--verify-memory-mb", config.verifyMemoryMb,
+                   "Address space of a verifier process in MiB (0: no cap)")
+        ->check(CLI::Range(std::int64_t{0}, std::int64_t{1} << 20))
+        ->capture_default_str();
+    app.add_option("--verify-deadline-ms", config.verifyDeadlineMs,
+                   "Wall-clock milliseconds before a verifier is killed and its run refused")
+        ->check(CLI::Range(100, 600000))
+        ->capture_default_str();
+    std::string unverified = "refuse";
+    app.add_option("--unverified-posts", unverified,
+                   "What a daily post that is not verified gets: refuse (ScoreNotVerified), or unranked "
+                   "(kept apart from the board)")
+        ->check(CLI::IsMember({"refuse", "unranked"}))
+        ->capture_default_str();
+    app.add_option("--handout-margin", config.handoutMarginSeconds,
+                   "Seconds a run's game time may exceed the time since its player was first handed the "
+                   "day's seed")
+        ->check(CLI::Range(0, 86400))
+        ->capture_default_str();
     app.add_option("--log-level", logLevel, "Server log level")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "critical", "off"}))
         ->capture_default_str();
@@ -234,6 +283,8 @@ int main(int argc, char** argv) {
     const auto address = hoplark::server::parseListenAddress(listen);
     if (!address) return usage("--listen expects HOST:PORT or [IPV6]:PORT, got \"" + listen + "\"");
     config.sqliteWalLimitBytes = static_cast<std::int64_t>(walLimitMb) * 1024 * 1024;
+    config.verifierPath = verifier;
+    config.keepUnverified = unverified == "unranked";
     config.listenHost = address->first;
     config.listenPort = address->second;
     const auto defaultAnswer = hoplark::server::parseBool(gdprDefault);
@@ -291,6 +342,9 @@ int main(int argc, char** argv) {
             return kExitUsage;
         }
         auto& server = *created;
+        std::error_code missing;
+        if (!std::filesystem::exists(config.verifierPath, missing))
+            spdlog::warn("the verifier {} does not exist: no daily post can be verified", config.verifierPath);
         const int port = server.bind();
         spdlog::info("hoplark-server {} listening on {}:{} (database {}, schema version {}, title \"{}\")",
                      HOPLARK_VERSION, config.listenHost, port, server.describeDatabase(),

@@ -489,7 +489,7 @@ TEST_P(ApiTest, RateLimitsAnswer429WithRetryAfter) {
     const auto [b, ticketB] = perAccount.login("device-rate-b");
     EXPECT_EQ(perAccount.board(ticketA, 1).status, 200);
     EXPECT_EQ(perAccount.board(ticketA, 1).status, 200);
-    const auto limitedAccount = perAccount.postScore(ticketA, 10);
+    const auto limitedAccount = perAccount.postRun(ticketA, 10, stubReplay(10, 1));
     EXPECT_EQ(limitedAccount.status, 429);
     EXPECT_FALSE(limitedAccount.retryAfter.empty());
     EXPECT_EQ(perAccount.board(ticketB, 1).status, 200) << "another account is not slowed down";

@@ -111,6 +111,14 @@ class ServerProcess {
     bool exited_ = false;
 };
 
+// getSeed, as the game asks before a daily run (the server notes when the player was handed it).
+std::int64_t seedOf(httplib::Client& http, const std::string& ticket) {
+    const auto r = http.Post("/Client/ExecuteCloudScript", {{"X-Authorization", ticket}},
+                             R"({"FunctionName":"getSeed"})", "application/json");
+    if (!r || r->status != 200) return 0;
+    return std::stoll(nlohmann::json::parse(r->body)["data"]["FunctionResult"]["seed"].get<std::string>());
+}
+
 class ProcessTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_FALSE(db_.url().empty()); }
@@ -121,7 +129,8 @@ class ProcessTest : public ::testing::Test {
                 "--listen",       "127.0.0.1:" + std::to_string(port),
                 "--ip-rate",      "0",
                 "--account-rate", "0",
-                "--access-log",   "off"};
+                "--verifier",     HOPLARK_STUB_VERIFIER,
+                "--access-log",   "off"}; // last: some tests replace "off"
     }
     TestDatabase db_{Backend::Sqlite};
 };
@@ -173,10 +182,11 @@ TEST_F(ProcessTest, SigtermFinishesTheRequestInFlightThenExitsCleanly) {
                   R"({"TitleId":"hoplark","AndroidDeviceId":"device-drain-01"})", "application/json");
     ASSERT_TRUE(login && login->status == 200);
     const std::string ticket = nlohmann::json::parse(login->body)["data"]["SessionTicket"];
+    const std::int64_t seed = seedOf(http, ticket);
 
     // Send the request head and half of the body, so that the server is mid-request when SIGTERM comes.
-    const std::string body =
-        R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{"score":321}})";
+    const std::string body = R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{"score":321,"replay":")" +
+                             toBase64(stubReplay(321, seed)) + "\"}}";
     const std::string head =
         "POST /Client/ExecuteCloudScript HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Authorization: " + ticket +
         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -353,6 +363,7 @@ TEST_P(KillTest, Kill9DuringAStreamOfPostsLosesNoAcknowledgedPost) {
 
     constexpr int kPlayers = 6;
     std::vector<std::string> tickets;
+    std::vector<std::int64_t> seeds;
     httplib::Client setup("127.0.0.1", port);
     for (int p = 0; p < kPlayers; ++p) {
         const auto r =
@@ -361,6 +372,7 @@ TEST_P(KillTest, Kill9DuringAStreamOfPostsLosesNoAcknowledgedPost) {
                        "application/json");
         ASSERT_TRUE(r && r->status == 200);
         tickets.push_back(nlohmann::json::parse(r->body)["data"]["SessionTicket"]);
+        seeds.push_back(seedOf(setup, tickets.back()));
     }
 
     // Each player posts 1, 2, 3, ... and remembers the last score the server acknowledged.
@@ -378,7 +390,8 @@ TEST_P(KillTest, Kill9DuringAStreamOfPostsLosesNoAcknowledgedPost) {
                 const auto r =
                     c.Post("/Client/ExecuteCloudScript", headers,
                            R"({"FunctionName":"postScoreToDailyLeaderboard","FunctionParameter":{"score":)" +
-                               std::to_string(score) + "}}",
+                               std::to_string(score) + R"(,"replay":")" +
+                               toBase64(stubReplay(score, seeds[p], 1, "player=" + std::to_string(p))) + "\"}}",
                            "application/json");
                 if (!r) return; // the server is gone
                 if (r->status == 200) {

@@ -1,5 +1,8 @@
 #include "tests/server/support/TestServer.h"
 
+#include "server/Text.h"
+
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -126,6 +129,9 @@ server::ServerConfig TestServer::defaultConfig(const std::string& databaseUrl) {
     config.threads = 8;
     config.databaseConnections = 4;
     config.keepAliveSeconds = 1;
+    config.verifierPath = HOPLARK_STUB_VERIFIER;
+    config.verifyWorkers = 4;
+    config.handoutMarginSeconds = 60;
     return config;
 }
 
@@ -183,10 +189,35 @@ std::pair<std::string, std::string> TestServer::login(const std::string& deviceI
             reply.data().at("SessionTicket").get<std::string>()};
 }
 
-HttpReply TestServer::postScore(const std::string& ticket, std::int64_t score) const {
-    return post("ExecuteCloudScript",
-                {{"FunctionName", "postScoreToDailyLeaderboard"}, {"FunctionParameter", {{"score", score}}}},
+std::string stubReplay(std::int64_t score, std::int64_t seed, double seconds, const std::string& extra) {
+    std::string text = "stub-replay\nscore=" + std::to_string(score) + "\nseed=" + std::to_string(seed) +
+                       "\nmode=daily\nseconds=" + std::to_string(seconds) + "\n";
+    if (!extra.empty()) text += extra + (extra.back() == '\n' ? "" : "\n");
+    return text;
+}
+
+std::string toBase64(const std::string& bytes) {
+    return server::base64Encode(bytes);
+}
+
+std::int64_t TestServer::seed(const std::string& ticket) const {
+    const auto reply = post("ExecuteCloudScript", {{"FunctionName", "getSeed"}}, ticket);
+    if (reply.status != 200) throw std::runtime_error("getSeed failed: " + reply.rawBody);
+    return std::stoll(reply.data().at("FunctionResult").at("seed").get<std::string>());
+}
+
+HttpReply TestServer::postRun(const std::string& ticket, std::int64_t score,
+                              const std::optional<std::string>& replay) const {
+    nlohmann::json parameter = {{"score", score}};
+    if (replay) parameter["replay"] = toBase64(*replay);
+    return post("ExecuteCloudScript", {{"FunctionName", "postScoreToDailyLeaderboard"}, {"FunctionParameter", parameter}},
                 ticket);
+}
+
+HttpReply TestServer::postScore(const std::string& ticket, std::int64_t score) const {
+    // Each post is a run of its own (a replay is owned by the first player who posts it).
+    static std::atomic<std::uint64_t> runs{0};
+    return postRun(ticket, score, stubReplay(score, seed(ticket), 30, "run=" + std::to_string(runs.fetch_add(1))));
 }
 
 HttpReply TestServer::setName(const std::string& ticket, const std::string& name) const {

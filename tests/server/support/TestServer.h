@@ -98,7 +98,12 @@ class TestServer {
 
     // Logs in a device (created if new) and returns {PlayFabId, SessionTicket}.
     std::pair<std::string, std::string> login(const std::string& deviceId) const;
+    // Asks for today's seed (as the game does first) and posts the score with a stub run that gives it.
     HttpReply postScore(const std::string& ticket, std::int64_t score) const;
+    // Posts a score with these replay bytes (sent in base64); `replay` null: a post without a replay.
+    HttpReply postRun(const std::string& ticket, std::int64_t score, const std::optional<std::string>& replay) const;
+    // getSeed: today's seed, which also records when this player was first handed it.
+    std::int64_t seed(const std::string& ticket) const;
     HttpReply setName(const std::string& ticket, const std::string& name) const;
     HttpReply board(const std::string& ticket, int count,
                     std::optional<std::int64_t> version = std::nullopt) const;
@@ -117,6 +122,11 @@ class TestServer {
     };
     std::shared_ptr<AccessLog> access_;
 };
+
+// The stub verifier's replay (tests/server/stub_verifier): a run that gives `score` with `seed`, lasting
+// `seconds` of game time, plus any further key=value lines.
+std::string stubReplay(std::int64_t score, std::int64_t seed, double seconds = 30, const std::string& extra = "");
+std::string toBase64(const std::string& bytes);
 
 // A fixed secret shared by every test server, so that two instances agree on seeds.
 inline const std::string kTestSecret = "test-secret-0123456789abcdef0123456789abcdef";
