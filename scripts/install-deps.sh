@@ -11,6 +11,7 @@ packages=(
   libcpp-httplib-dev libboost-dev libsqlite3-dev sqlite3 libpqxx-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth curl ca-certificates desktop-file-utils appstream
+  chromium libpng-dev
 )
 
 missing=()

@@ -2,6 +2,8 @@
 // when the client is gone, so a reply that arrives during shutdown or after a test's teardown does nothing.
 #include "game/daily/PlayFabManager.h"
 
+#include "game/daily/Base64.h"
+
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "game/consent/Gdpr.h"
@@ -265,38 +267,72 @@ void PlayFabManager::OnSeedResult(const nlohmann::json& result) {
     }
     if (pendingScoreSeed) {
         if (*pendingScoreSeed == s) {
-            if (pendingScore >= 1) PostHighScore(pendingScore);
+            if (pendingScore >= 1) PostHighScore(pendingScore, pendingReplay);
             pendingScore = -1;
+            pendingReplay.reset();
         } else {
             triggerEvent(NewSeedReceivedFromServer{});
+            pendingReplay.reset();
         }
         pendingScoreSeed.reset();
     }
 }
 
 void PlayFabManager::ReportScoreForDaily(int score, int seed) {
+    ReportScoreForDaily(score, seed, replayOfRun && seed > 0 && score > 0 ? replayOfRun(score, seed) : std::nullopt);
+}
+
+void PlayFabManager::ReportScoreForDaily(int score, int seed, std::optional<std::string> replay) {
     if (seed <= 0 || score <= 0) return;
     // Held even while logged out: the login that the end of the run attempts (or the next one) asks for
     // the seed, and the score is posted then if the tournament it was played in is still on. A score held
-    // from an earlier run of the same tournament is kept if it is the better one.
-    pendingScore = pendingScoreSeed == seed ? std::max(pendingScore, score) : score;
+    // from an earlier run of the same tournament is kept if it is the better one, with its own replay.
+    if (pendingScoreSeed != seed || score > pendingScore) {
+        pendingScore = score;
+        pendingReplay = std::move(replay);
+    }
     pendingScoreSeed = seed;
     RequestSeedFromServer();
 }
 
-void PlayFabManager::PostHighScore(int playerScore) {
+void PlayFabManager::PostHighScore(int playerScore, const std::optional<std::string>& replay) {
     if (playerScore <= 0 || !isLoggedIn()) return;
     const int seed = cachedSeed;
+    nlohmann::json parameter = {{"score", playerScore}};
+    if (replay) parameter["replay"] = base64::encode(*replay);
     g_setup.backend->ExecuteCloudScript(
-        "postScoreToDailyLeaderboard", {{"score", playerScore}}, {},
-        guarded([this, playerScore, seed](const TournamentBackend::Error& e) {
+        "postScoreToDailyLeaderboard", parameter, {},
+        guarded([this, playerScore, seed, replay](const TournamentBackend::Error& e) {
             engine::log::warn(kTag, "Error: {}", e.report);
             // A refused score stays refused; one that did not get through waits for the next seed reply.
-            if (e.code == "InvalidScore" || e.code == "InvalidParams") return;
+            if (e.code == "InvalidScore" || e.code == "InvalidParams" || e.code == "InvalidReplay" ||
+                e.code == "ScoreNotVerified")
+                return;
             if (!pendingScoreSeed) {
                 pendingScore = playerScore;
                 pendingScoreSeed = seed;
+                pendingReplay = replay;
             }
+        }));
+}
+
+void PlayFabManager::GetLeaderboardReplay(const std::string& playFabId, bool currentVersion,
+                                          std::function<void(const std::string&)> onReplay,
+                                          std::function<void(const std::string&)> onFailed) {
+    if (!isLoggedIn() || playFabId.empty()) {
+        if (onFailed) onFailed("not logged in");
+        return;
+    }
+    const std::optional<int> version =
+        currentVersion ? std::optional<int>() : std::optional<int>(latestTournamentVersion - 1);
+    g_setup.backend->GetLeaderboardReplay(
+        kStatistic, playFabId, version,
+        guarded([onReplay](const std::string& bytes) {
+            if (onReplay) onReplay(bytes);
+        }),
+        guarded([onFailed](const TournamentBackend::Error& e) {
+            engine::log::warn(kTag, "Error: {}", e.report);
+            if (onFailed) onFailed(e.code);
         }));
 }
 
@@ -333,7 +369,7 @@ void PlayFabManager::OnLeaderboard(const TournamentBackend::Board& board) {
     }
     const int best = CloudVariables::HighestDailyModeScore.get();
     bool inserted = mPlayfabID.empty();
-    const LeaderboardEntry own{PlayerNames::clean(playerName), best, true};
+    const LeaderboardEntry own{PlayerNames::clean(playerName), best, true, mPlayfabID};
     // No more rows than were asked for, whatever the reply holds: each one becomes a row on screen.
     const std::size_t taken = std::min(board.Leaderboard.size(), static_cast<std::size_t>(MAX_RESULTS_COUNT));
     for (std::size_t i = 0; i < taken; ++i) {
@@ -350,10 +386,10 @@ void PlayFabManager::OnLeaderboard(const TournamentBackend::Board& board) {
             inserted = true;
         }
         if (current) {
-            entriesCurrentTournament.push_back({name, row.StatValue, false});
-            entries.push_back({name, row.StatValue, false});
+            entriesCurrentTournament.push_back({name, row.StatValue, false, row.PlayFabId});
+            entries.push_back({name, row.StatValue, false, row.PlayFabId});
         } else {
-            entries.push_back({name, row.StatValue, mine});
+            entries.push_back({name, row.StatValue, mine, row.PlayFabId});
         }
     }
     if (current && best > 0 && !inserted && taken <= 98) {

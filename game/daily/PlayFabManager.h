@@ -30,6 +30,7 @@ class PlayFabManager : public engine::Component, public DailyScoreReports {
         std::string name;
         int score = 0;
         bool isThisUser = false;
+        std::string playFabId; // the row's player (the own row: this player), to fetch its run
         bool operator==(const LeaderboardEntry&) const = default;
     };
 
@@ -63,6 +64,13 @@ class PlayFabManager : public engine::Component, public DailyScoreReports {
     std::string playerName;
     int pendingScore = -1;
     std::optional<int> pendingScoreSeed;
+    // The replay of the run that gave `pendingScore` (none when the run had no recorder).
+    std::optional<std::string> pendingReplay;
+
+    // The replay of the daily run that has just ended, for the score the run reports (set by the game's
+    // run recorder; unset or nothing: the score is posted without one, and the server does not rank it).
+    using RunReplaySource = std::function<std::optional<std::string>(int score, int seed)>;
+    static inline RunReplaySource replayOfRun;
 
     int PlayerRankThisVersion() const { return rankThis_; }
     int PlayerScoreThisVersion() const { return scoreThis_; }
@@ -75,8 +83,16 @@ class PlayFabManager : public engine::Component, public DailyScoreReports {
     void SetDisplayName(const std::string& name, std::function<void(const std::string&)> onRefused = {});
     void RequestSeedFromServer();
     int getCachedSeed() const { return cachedSeed; }
+    // The score of a daily run, with the replay `replayOfRun` gives for it.
     void ReportScoreForDaily(int score, int seed) override;
-    void PostHighScore(int playerScore);
+    void ReportScoreForDaily(int score, int seed, std::optional<std::string> replay);
+    // Posts the score with its run's replay (bytes; sent in base64) when there is one.
+    void PostHighScore(int playerScore, const std::optional<std::string>& replay = std::nullopt);
+    // Fetches the replay of a player's ranked best of today's (or the previous) tournament; `onReplay`
+    // gets its bytes, `onFailed` the reason for the log. Either runs later, on the game thread.
+    void GetLeaderboardReplay(const std::string& playFabId, bool currentVersion,
+                              std::function<void(const std::string& replayBytes)> onReplay,
+                              std::function<void(const std::string& why)> onFailed);
     void GetLeaderboardDailyScores();
     void GetPreviousLeaderboardDailyScores();
     void GetPlayerRank(bool currentVersion);

@@ -53,5 +53,13 @@ class TournamentBackend {
     virtual void GetLeaderboardAroundPlayer(const std::string& statistic, int maxResults,
                                             std::optional<int> version, Done<const Board&> onBoard,
                                             Failed onError) = 0;
+    // The replay (its bytes) of a player's ranked best in a tournament (`version` none: today's). A backend
+    // that keeps no replays fails with "ReplayNotFound".
+    virtual void GetLeaderboardReplay(const std::string& statistic, const std::string& playFabId,
+                                      std::optional<int> version, Done<const std::string&> onReplay,
+                                      Failed onError) {
+        (void)statistic, (void)playFabId, (void)version, (void)onReplay;
+        if (onError) onError({"ReplayNotFound", "", "GetLeaderboardReplay failed: this backend keeps no replays"});
+    }
     virtual bool IsClientLoggedIn() const = 0;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ class FakeTournamentBackend : public TournamentBackend {
     std::string seed = "4242";
     bool failBoards = false;
     std::optional<Error> refuseNames; // every name update fails with this
+    // Replays of ranked rows by player id; the others are ReplayNotFound.
+    std::map<std::string, std::string> replays;
+    std::vector<std::string> replaysAskedFor;
     std::vector<std::string> namesSent;
 
     void LoginWithAndroidDeviceID(const std::string&, const std::string&, Done<const std::string&> ok,
@@ -63,6 +68,17 @@ class FakeTournamentBackend : public TournamentBackend {
     void GetLeaderboardAroundPlayer(const std::string&, int, std::optional<int> version, Done<const Board&> ok,
                                     Failed fail) override {
         answer(version, ownToday, ownYesterday, ok, fail);
+    }
+    void GetLeaderboardReplay(const std::string&, const std::string& id, std::optional<int>,
+                              Done<const std::string&> ok, Failed fail) override {
+        replaysAskedFor.push_back(id);
+        const auto found = replays.find(id);
+        const std::optional<std::string> bytes =
+            found == replays.end() ? std::nullopt : std::optional<std::string>(found->second);
+        later([ok, fail, bytes] {
+            if (bytes && ok) ok(*bytes);
+            if (!bytes && fail) fail({"ReplayNotFound", "", "GetLeaderboardReplay failed: ReplayNotFound (HTTP 404)"});
+        });
     }
     bool IsClientLoggedIn() const override { return loggedIn_; }
 

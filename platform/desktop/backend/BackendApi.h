@@ -101,6 +101,22 @@ struct GetLeaderboardAroundPlayerResult {
     int Version = 0;
 };
 
+// A score post with its run's replay: the parameter object of "postScoreToDailyLeaderboard" (the replay's
+// bytes travel in base64; empty bytes: no replay).
+nlohmann::json DailyScoreParameter(int score, const std::string& replayBytes);
+
+struct GetLeaderboardReplayRequest {
+    std::string StatisticName;
+    std::string PlayFabId;
+    std::optional<int> Version; // none: the tournament in force
+};
+struct GetLeaderboardReplayResult {
+    std::string PlayFabId;
+    int Version = 0;
+    int StatValue = 0;
+    std::string Replay; // the replay's bytes (decoded)
+};
+
 template <typename Result> using ResultCallback = std::function<void(const Result&)>;
 using ErrorCallback = std::function<void(const BackendError&)>;
 
@@ -126,6 +142,11 @@ class BackendApi {
     virtual void GetLeaderboardAroundPlayer(const GetLeaderboardAroundPlayerRequest& request,
                                             ResultCallback<GetLeaderboardAroundPlayerResult> onSuccess,
                                             ErrorCallback onError) = 0;
+
+    // The replay of a ranked row (ReplayNotFound when the row has none).
+    virtual void GetLeaderboardReplay(const GetLeaderboardReplayRequest& request,
+                                      ResultCallback<GetLeaderboardReplayResult> onSuccess,
+                                      ErrorCallback onError) = 0;
 
     // True from the game-thread delivery of a successful login until the server rejects the session
     // (expired ticket) or a later login fails.

@@ -82,4 +82,13 @@ void GameTournamentBackend::GetLeaderboardAroundPlayer(const std::string& statis
                                     forward(std::move(onError)));
 }
 
+void GameTournamentBackend::GetLeaderboardReplay(const std::string& statistic, const std::string& playFabId,
+                                                 std::optional<int> version, Done<const std::string&> onReplay,
+                                                 Failed onError) {
+    ResultCallback<GetLeaderboardReplayResult> ok;
+    if (onReplay)
+        ok = [onReplay = std::move(onReplay)](const GetLeaderboardReplayResult& r) { onReplay(r.Replay); };
+    api_.GetLeaderboardReplay({statistic, playFabId, version}, std::move(ok), forward(std::move(onError)));
+}
+
 } // namespace hoplark::backend

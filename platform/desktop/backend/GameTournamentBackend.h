@@ -24,6 +24,8 @@ class GameTournamentBackend final : public TournamentBackend {
                         Done<const Board&> onBoard, Failed onError) override;
     void GetLeaderboardAroundPlayer(const std::string& statistic, int maxResults, std::optional<int> version,
                                     Done<const Board&> onBoard, Failed onError) override;
+    void GetLeaderboardReplay(const std::string& statistic, const std::string& playFabId, std::optional<int> version,
+                              Done<const std::string&> onReplay, Failed onError) override;
     bool IsClientLoggedIn() const override { return api_.IsClientLoggedIn(); }
 
   private:

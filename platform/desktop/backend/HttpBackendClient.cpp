@@ -4,9 +4,13 @@
 #include "platform/desktop/backend/HttpBackendClient.h"
 
 #include "engine/log/Log.h"
+#include "game/daily/Base64.h"
 #include "platform/desktop/backend/JsonCallQueue.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <thread>
 #include <cstdint>
 #include <limits>
 
@@ -69,6 +73,12 @@ json boardRequest(const std::string& statistic, int count, const std::optional<i
 
 } // namespace
 
+nlohmann::json DailyScoreParameter(int score, const std::string& replayBytes) {
+    json parameter = {{"score", score}};
+    if (!replayBytes.empty()) parameter["replay"] = base64::encode(replayBytes);
+    return parameter;
+}
+
 std::string BackendError::GenerateErrorReport() const {
     // The code and the message may be the server's text: escaped and cut, so that a hostile server can
     // neither forge log lines nor flood the log.
@@ -89,6 +99,7 @@ struct HttpBackendClient::Worker {
         // json::exception for a reply that lacks what the result needs.
         std::function<std::function<void()>(const json&)> onData;
         ErrorCallback onError;
+        int attempt = 0; // sendings so far that the server's busy verifiers sent back
     };
 
     // What the posted callbacks may touch after the client is gone.
@@ -147,6 +158,20 @@ struct HttpBackendClient::Worker {
         const json& envelope = reply.envelope;
         if (reply.status != 200) {
             const std::string error = stringField(envelope, "error");
+            if (reply.status == 429 && error == "VerifierBusy" && job.attempt < settings.busyRetries) {
+                // A score post the server cannot check yet: sent again after its Retry-After (at most
+                // 5 s), while the client lives.
+                const int wait = reply.retryAfter.empty() ? 2 : std::clamp(std::atoi(reply.retryAfter.c_str()), 1, 5);
+                engine::log::debug(kTag, "{}: the server's verifiers are busy; sending again in {} s", job.call, wait);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
+                while (shared->alive.load() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (!shared->alive.load()) return;
+                Job again = job;
+                ++again.attempt;
+                enqueue(std::move(again));
+                return;
+            }
             if (reply.status == 401 && job.needsTicket) {
                 // The session is over (expired or revoked): the game has to log in again.
                 ticket.clear();
@@ -315,6 +340,25 @@ void HttpBackendClient::GetLeaderboardAroundPlayer(const GetLeaderboardAroundPla
                  return GetLeaderboardAroundPlayerResult{parseRows(data), intField(data, "Version")};
              }),
          std::move(onError)});
+}
+
+void HttpBackendClient::GetLeaderboardReplay(const GetLeaderboardReplayRequest& request,
+                                             ResultCallback<GetLeaderboardReplayResult> onSuccess,
+                                             ErrorCallback onError) {
+    json body = {{"StatisticName", request.StatisticName}, {"PlayFabId", request.PlayFabId}};
+    if (request.Version) body["Version"] = *request.Version;
+    worker_->enqueue({"GetLeaderboardReplay", std::move(body), true, false,
+                      resultOf<GetLeaderboardReplayResult>(
+                          std::move(onSuccess),
+                          [](const json& data) {
+                              auto bytes = base64::decode(stringField(data, "Replay"));
+                              if (!bytes || bytes->empty())
+                                  throw json::other_error::create(501, "Replay is not base64", nullptr);
+                              return GetLeaderboardReplayResult{stringField(data, "PlayFabId"),
+                                                                intField(data, "Version"), intField(data, "StatValue"),
+                                                                std::move(*bytes)};
+                          }),
+                      std::move(onError)});
 }
 
 } // namespace hoplark::backend

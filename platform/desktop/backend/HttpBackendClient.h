@@ -19,6 +19,9 @@ struct BackendSettings {
     std::chrono::milliseconds requestTimeout{10000};
     // Longer replies are refused (a board of a hundred rows is some ten kilobytes).
     std::size_t maxReplyBytes = 1 << 20;
+    // A score post the server cannot check yet (VerifierBusy) is sent again after the server's
+    // Retry-After (at most 5 s), this many times.
+    int busyRetries = 3;
 };
 
 // BackendApi over HTTP. Calls are queued and sent one after another by a worker thread, in the order
@@ -49,6 +52,9 @@ class HttpBackendClient final : public BackendApi {
     void GetLeaderboardAroundPlayer(const GetLeaderboardAroundPlayerRequest& request,
                                     ResultCallback<GetLeaderboardAroundPlayerResult> onSuccess,
                                     ErrorCallback onError) override;
+
+    void GetLeaderboardReplay(const GetLeaderboardReplayRequest& request,
+                              ResultCallback<GetLeaderboardReplayResult> onSuccess, ErrorCallback onError) override;
 
     bool IsClientLoggedIn() const override;
 

@@ -149,7 +149,9 @@ TEST_P(BackendClientTest, LoginNameSeedPostAndLeaderboardsOnTheGameThread) {
     EXPECT_EQ(std::stoll(seedText),
               server::TournamentCalendar(hoplark::testing::kTestSecret, "hoplark").seedFor(kDay));
 
-    const auto posted = script("postScoreToDailyLeaderboard", {{"score", 180}});
+    const auto posted = script("postScoreToDailyLeaderboard",
+                               {{"score", 180},
+                                {"replay", hoplark::testing::toBase64(hoplark::testing::stubReplay(180, std::stoll(seedText)))}});
     ASSERT_TRUE(posted.result);
     EXPECT_EQ(posted.result->FunctionName, "postScoreToDailyLeaderboard");
 
@@ -175,7 +177,11 @@ TEST_P(BackendClientTest, TheDayBoundaryMovesSeedAndVersion) {
     ASSERT_TRUE(login("desktop-device-0002").result);
     server_->clock().set((kDay + 1) * server::TournamentCalendar::kMillisPerDay - 1);
     const auto lateSeed = script("getSeed").result->FunctionResult.at("seed");
-    ASSERT_TRUE(script("postScoreToDailyLeaderboard", {{"score", 90}}).result);
+    ASSERT_TRUE(script("postScoreToDailyLeaderboard",
+                       {{"score", 90},
+                        {"replay", hoplark::testing::toBase64(hoplark::testing::stubReplay(
+                                       90, std::stoll(lateSeed.get<std::string>()), 0.001))}})
+                    .result);
 
     server_->clock().advance(1ms);
     EXPECT_NE(script("getSeed").result->FunctionResult.at("seed"), lateSeed);

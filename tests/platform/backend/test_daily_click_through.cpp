@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 using hoplark::testing::Backend;
 using hoplark::testing::TestDatabase;
 using hoplark::testing::TestServer;
+using hoplark::testing::stubReplay;
 
 class DailyClickThrough : public ::testing::Test {
   protected:
@@ -45,11 +46,14 @@ class DailyClickThrough : public ::testing::Test {
         http = std::make_unique<hoplark::backend::HttpBackendClient>(settings, engine.dispatcher());
         backend = std::make_unique<hoplark::backend::GameTournamentBackend>(*http);
         PlayFabManager::configure({backend.get(), "click-through-device-0001", "hoplark"});
+        // The run's replay as the test server's stub verifier reads it.
+        PlayFabManager::replayOfRun = [](int score, int seed) { return stubReplay(score, seed, 5); };
         snapshot.screenSize = {540.0f, 960.0f};
     }
     void TearDown() override {
         engine.shutdown();
         PlayFabManager::configure({});
+        PlayFabManager::replayOfRun = {};
         GameManager::playingDaily = false;
     }
 

@@ -34,7 +34,19 @@ using hoplark::testing::closedPort;
 using hoplark::testing::SilentServer;
 using hoplark::testing::TestDatabase;
 using hoplark::testing::TestServer;
+using hoplark::testing::stubReplay;
 using Entry = PlayFabManager::LeaderboardEntry;
+
+// Rows as the screens show them (name, score, own row), without the account ids they carry for watching.
+std::vector<Entry> shown(std::vector<Entry> rows) {
+    for (Entry& e : rows)
+        e.playFabId.clear();
+    return rows;
+}
+Entry shown(Entry row) {
+    row.playFabId.clear();
+    return row;
+}
 
 constexpr int kDay = 20454; // the UTC day of kTestNoonMillis
 constexpr const char* kDevice = "0123456789abcdef0123456789abcdef";
@@ -127,7 +139,10 @@ class TournamentClient : public ::testing::Test {
         db = std::make_unique<TestDatabase>(Backend::Sqlite);
         HOPLARK_REQUIRE_DATABASE(*db);
         server = std::make_unique<TestServer>(*db);
+        // The run's replay as the test server's stub verifier reads it.
+        PlayFabManager::replayOfRun = [](int score, int seed) { return stubReplay(score, seed, 5); };
     }
+    void TearDown() override { PlayFabManager::replayOfRun = {}; }
     // Another player: logs in, optionally names itself and posts a score today. Returns its id.
     std::string otherPlayer(const std::string& device, int score, const std::string& name = "") {
         auto [id, ticket] = server->login(device);
@@ -197,7 +212,8 @@ TEST_F(TournamentClient, RepliesBecomeSeedNamesRowsAndRanks) {
          [](TournamentClient&, ClientWorld&) {},
          [](TournamentClient& t, ClientWorld& w) {
              w.client->ReportScoreForDaily(180, seedOf(kDay));
-             w.settle();
+             w.settle(); // the seed reply, which sends the post
+             w.settle(); // the post's reply
              const auto board = t.serverBoard();
              ASSERT_EQ(board.size(), 1u);
              EXPECT_EQ(board[0].id, w.client->mPlayfabID);
@@ -234,8 +250,8 @@ TEST_F(TournamentClient, RepliesBecomeSeedNamesRowsAndRanks) {
          },
          [](TournamentClient&, ClientWorld& w) {
              ASSERT_EQ(PlayFabManager::entries.size(), 99u);
-             EXPECT_EQ(PlayFabManager::entries.back(), (Entry{w.client->playerName, 5, true}));
-             EXPECT_EQ(PlayFabManager::entriesCurrentTournament.back(), (Entry{w.client->playerName, 5, true}));
+             EXPECT_EQ(shown(PlayFabManager::entries.back()), (Entry{w.client->playerName, 5, true, ""}));
+             EXPECT_EQ(shown(PlayFabManager::entriesCurrentTournament.back()), (Entry{w.client->playerName, 5, true, ""}));
          }},
         {"the local best goes before the first row it reaches, replacing the backend's own row",
          [](TournamentClient& t, ClientWorld&) {
@@ -245,10 +261,16 @@ TEST_F(TournamentClient, RepliesBecomeSeedNamesRowsAndRanks) {
              t.otherPlayer(kDevice, 40); // posted earlier today, before the local best improved
              bestToday(150);
          },
-         [](TournamentClient&, ClientWorld& w) {
+         [](TournamentClient& t, ClientWorld& w) {
              const std::string me = w.client->playerName;
-             EXPECT_EQ(PlayFabManager::entries,
-                       (std::vector<Entry>{{"Ada", 300, false}, {"Bo b", 200, false}, {me, 150, true}, {"Cyd", 150, false}}));
+             EXPECT_EQ(shown(PlayFabManager::entries),
+                       (std::vector<Entry>{{"Ada", 300, false, ""}, {"Bo b", 200, false, ""}, {me, 150, true, ""}, {"Cyd", 150, false, ""}}));
+             // Each row carries its player's id, so that its run can be watched; the own row the player's.
+             const auto board = t.serverBoard();
+             ASSERT_EQ(PlayFabManager::entries.size(), 4u);
+             EXPECT_EQ(PlayFabManager::entries[0].playFabId, board[0].id);
+             EXPECT_EQ(PlayFabManager::entries[2].playFabId, w.client->mPlayfabID);
+             EXPECT_EQ(PlayFabManager::entries[3].playFabId, board[2].id);
          }},
         {"with no best today the backend's own row is skipped and none is inserted",
          [](TournamentClient& t, ClientWorld&) {
@@ -256,7 +278,7 @@ TEST_F(TournamentClient, RepliesBecomeSeedNamesRowsAndRanks) {
              t.otherPlayer("other-device-1", 200, "Ada");
          },
          [](TournamentClient&, ClientWorld&) {
-             EXPECT_EQ(PlayFabManager::entries, (std::vector<Entry>{{"Ada", 200, false}}));
+             EXPECT_EQ(shown(PlayFabManager::entries), (std::vector<Entry>{{"Ada", 200, false, ""}}));
          }},
         {"empty names become Guest and the start of the account id",
          [](TournamentClient& t, ClientWorld&) { t.otherPlayer("other-device-1", 90); },
@@ -276,8 +298,8 @@ TEST_F(TournamentClient, RepliesBecomeSeedNamesRowsAndRanks) {
              EXPECT_EQ(w.client->latestTournamentVersion, kDay + 1);
              w.client->GetPreviousLeaderboardDailyScores();
              w.settle();
-             EXPECT_EQ(PlayFabManager::entries,
-                       (std::vector<Entry>{{"Ada", 300, false}, {w.client->playerName, 120, true}}));
+             EXPECT_EQ(shown(PlayFabManager::entries),
+                       (std::vector<Entry>{{"Ada", 300, false, ""}, {w.client->playerName, 120, true, ""}}));
              EXPECT_TRUE(PlayFabManager::entriesCurrentTournament.empty()) << "today's rows are kept";
              EXPECT_EQ(w.client->PlayerRankLastVersion(), 2);
              EXPECT_EQ(w.client->PlayerScoreLastVersion(), 120);

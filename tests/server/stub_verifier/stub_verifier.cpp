@@ -6,6 +6,7 @@
 //   mode=daily             classic or daily (default daily)
 //   seconds=F              game time of the run (default 30)
 //   sleep-ms=N             wait before answering (deadline tests)
+//   wait-for=PATH          wait until that file exists (queue tests)
 //   spin=1                 burn CPU without end (CPU cap tests)
 //   alloc-mb=N             take and touch N MiB first (memory cap tests)
 //   garbage=1              answer something that is not JSON
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
     }
     if (run.contains("sleep-ms"))
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(run["sleep-ms"].c_str())));
+    if (run.contains("wait-for")) {
+        while (!std::ifstream(run["wait-for"]))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (run.contains("spin")) {
         volatile unsigned long long x = 0;
         while (true) x = x + 1;
