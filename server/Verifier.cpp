@@ -82,7 +82,8 @@ std::string seconds(double s) {
     ::setpgid(0, 0);
     ::setpriority(PRIO_PROCESS, 0, options.niceness);
     const auto cpu = static_cast<rlim_t>(std::ceil(options.cpuSeconds));
-    const rlimit cpuLimit{cpu + 1, cpu + 2}; // SIGXCPU past the soft limit, SIGKILL past the hard one
+    // The verifier stops itself at the cap; past the next whole second SIGXCPU, a second later SIGKILL.
+    const rlimit cpuLimit{cpu, cpu + 1};
     ::setrlimit(RLIMIT_CPU, &cpuLimit);
     if (options.memoryBytes > 0) {
         const rlimit memory{static_cast<rlim_t>(options.memoryBytes), static_cast<rlim_t>(options.memoryBytes)};

@@ -99,7 +99,6 @@ TEST_P(VerifyTest, UnverifiedPostsAreRefusedWithTheirReasonAndChangeNothing) {
         {"not a replay", 100, std::string("\x89PNG not a run"), 400, "ScoreNotVerified", "not a replay"},
         {"never ends (deadline)", 100, stubReplay(100, seed, 30, "sleep-ms=60000"), 400, "ScoreNotVerified",
          "took longer than"},
-        {"burns CPU (CPU cap)", 100, stubReplay(100, seed, 30, "spin=1"), 400, "ScoreNotVerified", "CPU cap"},
         {"takes memory (memory cap)", 100, stubReplay(100, seed, 30, "alloc-mb=1024"), 400, "ScoreNotVerified",
          "out of memory"},
         {"the verifier answers nonsense", 100, stubReplay(100, seed, 30, "garbage=1"), 503, "ServiceUnavailable",
@@ -111,6 +110,15 @@ TEST_P(VerifyTest, UnverifiedPostsAreRefusedWithTheirReasonAndChangeNothing) {
         EXPECT_EQ(reply.status, c.status) << reply.rawBody;
         EXPECT_EQ(reply.error(), c.error);
         EXPECT_NE(reply.body.value("errorMessage", "").find(c.reason), std::string::npos) << reply.rawBody;
+    }
+    {
+        // The CPU cap, not the deadline, stops a run that burns CPU, however busy the machine is.
+        auto patient = config();
+        patient.verifyDeadlineMs = 60000;
+        TestServer cpuBound(patient, server.sharedClock());
+        const auto reply = cpuBound.postRun(ticket, 100, stubReplay(100, seed, 30, "spin=1"));
+        EXPECT_EQ(reply.error(), "ScoreNotVerified");
+        EXPECT_NE(reply.rawBody.find("CPU cap"), std::string::npos) << reply.rawBody;
     }
     for (const auto* bad : {"not base64!", "QUJD=", ""}) {
         SCOPED_TRACE(bad);
