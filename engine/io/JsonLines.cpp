@@ -1,6 +1,7 @@
 #include "engine/io/JsonLines.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -40,14 +41,35 @@ std::string JsonLinesFile::append(const std::string& line) {
     return {};
 }
 
-void JsonLinesFile::forEachLine(const std::function<void(const std::string&)>& line) const {
+void JsonLinesFile::forEachLine(const std::function<void(const std::string&)>& line,
+                                std::size_t maxLineBytes) const {
     for (const auto& p : {rotatedPath(), path_}) {
         std::ifstream in(p, std::ios::binary);
         if (!in) continue;
         std::string text;
-        while (std::getline(in, text)) {
-            if (in.eof()) break;  // no newline after it: torn by a kill
-            if (!text.empty()) line(text);
+        bool tooLong = false;
+        char buffer[16384];
+        // A last piece with no newline after it was torn by a kill and is dropped.
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            const std::size_t got = static_cast<std::size_t>(in.gcount());
+            std::size_t start = 0;
+            while (start < got) {
+                const char* end = static_cast<const char*>(std::memchr(buffer + start, '\n', got - start));
+                const std::size_t stop = end == nullptr ? got : static_cast<std::size_t>(end - buffer);
+                if (!tooLong) {
+                    if (text.size() + (stop - start) > maxLineBytes) {
+                        tooLong = true;
+                        text.clear();
+                    } else {
+                        text.append(buffer + start, stop - start);
+                    }
+                }
+                if (end == nullptr) break;
+                if (!tooLong && !text.empty()) line(text);
+                text.clear();
+                tooLong = false;
+                start = stop + 1;
+            }
         }
     }
 }

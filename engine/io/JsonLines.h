@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,8 +23,13 @@ public:
     // Appends one line (a newline is added). Returns an empty string, or why it could not be written.
     std::string append(const std::string& line);
 
-    // Calls `line` for every complete line, the rotated file's first, oldest first.
-    void forEachLine(const std::function<void(const std::string&)>& line) const;
+    // Calls `line` for every complete line, the rotated file's first, oldest first. A line longer than
+    // `maxLineBytes` is no line this file wrote (damage, or another program's file): it is skipped without
+    // being held in memory.
+    void forEachLine(const std::function<void(const std::string&)>& line,
+                     std::size_t maxLineBytes = kMaxLineBytes) const;
+
+    static constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
 private:
     std::filesystem::path path_;
