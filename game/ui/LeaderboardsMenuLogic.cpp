@@ -71,7 +71,8 @@ void LeaderboardsMenuLogic::ShowBoard(int index) {
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         if (tabs[i] == nullptr) continue;
         const bool on = static_cast<int>(i) == board;
-        tabs[i]->normalColor = on ? kTabOn : kTabOff;
+        // The button tints its image: the image's own colour is what tells the tabs apart.
+        if (auto* image = tabs[i]->getComponent<engine::ui::Image>()) image->color = on ? kTabOn : kTabOff;
         if (auto* caption = tabs[i]->transform().find("Text"))
             if (auto* l = caption->gameObject().getComponent<engine::ui::Label>())
                 l->color = on ? Palette::ink : Palette::white;

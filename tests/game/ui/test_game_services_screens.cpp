@@ -3,6 +3,7 @@
 // and the menu's percentage, against game services whose answers the test sets.
 #include "engine/core/Engine.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphics.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RichText.h"
@@ -244,7 +245,12 @@ TEST_F(ServicesScreens, LeaderboardsShowTheTopRowsAndThePlayersOwnRowWithNamesAs
     EXPECT_EQ(rowLabel("BoardOwnRow", "Name"), PlayerNames::forLabel("me"));
     EXPECT_EQ(rowLabel("BoardOwnRow", "Value"), "880");
 
+    auto tabAlpha = [&](const char* tab) { return engine->find(tab)->getComponent<ui::Image>()->color.a; };
+    EXPECT_GT(tabAlpha("TabHighScore"), 0.9f);
+    EXPECT_LT(tabAlpha("TabHighestLeap"), 0.5f);
     tap("TabHighestLeap");
+    EXPECT_LT(tabAlpha("TabHighScore"), 0.5f) << "the board left still looks chosen";
+    EXPECT_GT(tabAlpha("TabHighestLeap"), 0.9f);
     EXPECT_EQ(rowLabel("BoardRow1", "Value"), "97" + LocalizationManager::Meters);
     EXPECT_TRUE(shown("BoardRow2"));
     EXPECT_FALSE(shown("BoardRow3")) << "rows of the other board stayed";

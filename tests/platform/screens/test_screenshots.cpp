@@ -17,6 +17,7 @@
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/AchievementsMenuLogic.h"
 #include "game/ui/SignInDialog.h"
+#include "game/services/SocialManager.h"
 #include "engine/ui/ScrollView.h"
 #include "game/ui/StringTables.h"
 #include "platform/sdl/FontLibrary.h"
@@ -320,6 +321,7 @@ TEST_F(Screens, EveryScreenInFourScriptsAtPhoneTabletAndDesktopSizes) {
             Player& ball = *engine->find("Player")->getComponent<Player>();
             ball.beatPreviousHighScore = ball.beatPreviousFarthestDistance =
                 ball.hasAchievedHighestMultiplier = true;
+            SocialManager::newAchievement = true;  // and unlocked an achievement: all four rows
             ball.setPlayerDead(true);
             step(3.5f);
             check("gameover");
