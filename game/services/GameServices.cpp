@@ -8,18 +8,19 @@ GameServices& GameServices::current() {
     return installed_ != nullptr ? *installed_ : local;
 }
 
-void GameServices::finishCloudLoad(const nlohmann::json* remote) {
+bool GameServices::finishCloudLoad(const nlohmann::json* remote) {
     std::optional<std::vector<std::string>> changed;
     if (remote != nullptr) changed = CloudVariables::mergeRemote(*remote);
     if (!changed) {
         cloudLoadComplete(false);
-        return;
+        return false;
     }
     if (!changed->empty()) {
         CloudVariables::Save();
         newCloudValues(*changed);
     }
     cloudLoadComplete(true);
+    return true;
 }
 
 void LocalGameServices::initialize(const GameServicesSettings& settings) {

@@ -140,8 +140,8 @@ protected:
     // Ends a cloud load the way every implementation must: a fetched copy (nullptr when the fetch failed) is
     // merged into the local values by each variable's rule and saved locally, then newCloudValues (if any
     // changed) and cloudLoadComplete(true) go out. A failed fetch or a malformed copy leaves the local values
-    // alone and reports cloudLoadComplete(false).
-    void finishCloudLoad(const nlohmann::json* remote);
+    // alone and reports cloudLoadComplete(false). Returns whether the copy was taken.
+    bool finishCloudLoad(const nlohmann::json* remote);
 
 private:
     static inline GameServices* installed_ = nullptr;

@@ -35,9 +35,15 @@ bool ServerGameServices::takeServerCopy(const nlohmann::json& data) {
         finishCloudLoad(nullptr);
         return false;
     }
+    // The version is taken with the copy, after the merge (whose subscribers may save at once, on the new
+    // version), or not at all when the copy is refused.
+    const long long before = sync_.cloudVersion;
     sync_.cloudVersion = version->get<long long>();
+    if (!finishCloudLoad(&*copy)) {
+        sync_.cloudVersion = before;
+        return false;
+    }
     saveSync();
-    finishCloudLoad(&*copy);
     return true;
 }
 
