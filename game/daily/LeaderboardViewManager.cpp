@@ -1,6 +1,7 @@
 #include "game/daily/LeaderboardViewManager.h"
 
 #include "engine/log/Log.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Label.h"
@@ -130,7 +131,7 @@ void LeaderboardViewManager::OnRefreshedLeaderboard(const RefreshedLeaderboard& 
     userEntry = nullptr;
     thisUserRank = -1;
     const std::vector<PlayFabManager::LeaderboardEntry> list = PlayFabManager::entries;
-    for (const auto& entry : list) AddEntry(entry.name, entry.score, entry.isThisUser);
+    for (const auto& entry : list) AddEntry(entry.name, entry.score, entry.isThisUser, entry.playFabId);
     show(NoScoresFound, list.empty());
 
     const bool today = viewingTodaysTournament();
@@ -165,6 +166,11 @@ void LeaderboardViewManager::OnRefreshedLeaderboard(const RefreshedLeaderboard& 
 // C. One row -------------------------------------------------------------------------------------------------
 
 void LeaderboardViewManager::AddEntry(const std::string& playerName, int score, bool isThisUser) {
+    AddEntry(playerName, score, isThisUser, "");
+}
+
+void LeaderboardViewManager::AddEntry(const std::string& playerName, int score, bool isThisUser,
+                                      const std::string& playFabId) {
     if (!EntryTemplate || EntryList == nullptr) return;
     engine::GameObject& row = engine().instantiate(EntryTemplate, &EntryList->transform());
     row.transform().setLocalPosition({0.0f, -static_cast<float>(numEntries) * SPACING, 0.0f});
@@ -191,10 +197,39 @@ void LeaderboardViewManager::AddEntry(const std::string& playerName, int score, 
     if (numEntries % 2 == 0 && row.transform().childCount() > 0)
         if (auto* bg = row.transform().child(0)->gameObject().getComponent<engine::ui::Image>())
             bg->color = bg->color.withAlpha(0.0f);
+    // The best runs and the player's own can be watched.
+    if (watchReplay && !playFabId.empty() && (numEntries < kWatchableTopRows || isThisUser) &&
+        row.transform().childCount() > 4) {
+        engine::GameObject& watch = row.transform().child(4)->gameObject();
+        if (auto* button = watch.getComponent<engine::ui::Button>()) {
+            button->addListener([ref = weakAs<LeaderboardViewManager>(), playFabId, at = &row] {
+                if (LeaderboardViewManager* view = ref.get()) view->watchRun(playFabId, at);
+            });
+            watch.setActive(true);
+        }
+    }
     row.setActive(true);
     if (isThisUser) userEntry = &row;
     rows_.push_back(&row);
     ++numEntries;
+}
+
+void LeaderboardViewManager::watchRun(const std::string& playFabId, engine::GameObject* row) {
+    PlayFabManager* client = PlayFabManager::Instance;
+    if (client == nullptr || removeView) return;
+    auto life = weakLife();
+    auto ref = weakAs<LeaderboardViewManager>();
+    client->GetLeaderboardReplay(
+        playFabId, viewingTodaysTournament(),
+        [life](const std::string& bytes) {
+            if (life->alive && watchReplay) watchReplay(bytes);
+        },
+        [ref, row](const std::string&) {
+            // No run to show (none kept, or out of reach): the row, if still listed, stops offering one.
+            LeaderboardViewManager* view = ref.get();
+            if (view == nullptr || std::find(view->rows_.begin(), view->rows_.end(), row) == view->rows_.end()) return;
+            if (row->transform().childCount() > 4) row->transform().child(4)->gameObject().setActive(false);
+        });
 }
 
 // D. The own rank --------------------------------------------------------------------------------------------

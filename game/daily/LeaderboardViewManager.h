@@ -7,6 +7,7 @@
 // lets the player rename themselves, and slides out and unloads when closed.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ class LeaderboardViewManager : public engine::Component {
     // Height of the visible part of the list, in the list's units.
     static constexpr float VIEW_HEIGHT = 450.0f;
     static constexpr const char* kSceneName = "PlayFabLeaderboardView";
+    // The best rows whose runs can be watched (and the player's own, wherever it is).
+    static constexpr int kWatchableTopRows = 3;
+
+    // Plays a run fetched from the board (its replay's bytes), set by the program to its replay player.
+    // Unset: no row offers to watch its run.
+    static inline std::function<void(const std::string& replayBytes)> watchReplay;
 
     // Scene objects ----------------------------------------------------------------------------------------
     engine::GameObject* EntryList = nullptr;
@@ -76,6 +83,11 @@ class LeaderboardViewManager : public engine::Component {
     bool viewingTodaysTournament() const;
     void setPlayerRankText(int rank);
     void AddEntry(const std::string& playerName, int score, bool isThisUser);
+    // The same, for the row of a player (`playFabId`), whose run the row may offer to watch.
+    void AddEntry(const std::string& playerName, int score, bool isThisUser, const std::string& playFabId);
+    // Fetches a player's run of the tournament viewed and hands it to `watchReplay`; a run that cannot be
+    // had takes its row's button away.
+    void watchRun(const std::string& playFabId, engine::GameObject* row);
 
     // "month.day.year" of a UTC time, without leading zeros.
     static std::string tournamentDate(std::int64_t unixSeconds);

@@ -37,7 +37,11 @@ template <typename F> void onViewClick(ui::Button& b, LeaderboardViewManager& vi
     });
 }
 
-// One row of the list: background, name, score, rank (in that child order).
+ui::Button& smallButton(Engine& e, const char* name, Transform& parent, const std::string& caption, float fontSize,
+                        Color color, Color textColor);
+
+// One row of the list: background, name, score, rank, and the button that plays the row's run (in that
+// child order; the button is shown on the rows whose runs can be watched).
 GameObject& entryTemplate(Engine& e, Transform* parent) {
     ui::RectTransform& row = ui::createElement(e, "Entry", *parent);
     row.anchor(ui::Anchor::Top).withPivot({0.5f, 1.0f}).at(0.0f, 0.0f).size(kWidth - 20.0f, 60.0f);
@@ -52,6 +56,9 @@ GameObject& entryTemplate(Engine& e, Transform* parent) {
     place(rt(score), ui::Anchor::Right, -18.0f, 0.0f, 110.0f, 40.0f);
     ui::Label& rank = text(e, "Rank", row.transform(), "", 26.0f, kSoft);
     place(rt(rank), ui::Anchor::Left, 12.0f, 0.0f, 58.0f, 40.0f);
+    ui::Button& watch = smallButton(e, "Watch", row.transform(), "\u25B6", 24.0f, kGhost, Palette::white);
+    place(rt(watch), ui::Anchor::Right, -140.0f, 0.0f, 52.0f, 44.0f);
+    watch.gameObject().setActive(false);
     return row.gameObject();
 }
 

@@ -161,6 +161,53 @@ TEST_F(LeaderboardView, ABoardLongerThanAskedForShowsOnlyTheRowsAskedFor) {
               static_cast<std::size_t>(PlayFabManager::MAX_RESULTS_COUNT));
 }
 
+// The three best rows and the player's own offer their runs; a tap fetches one and hands it to the
+// program's replay player, and a row whose run cannot be had stops offering it.
+TEST_F(LeaderboardView, TheBestRunsAndTheOwnOneCanBeWatchedFromTheirRows) {
+    std::vector<std::string> watched;
+    LeaderboardViewManager::watchReplay = [&](const std::string& bytes) { watched.push_back(bytes); };
+    struct Reset {
+        ~Reset() { LeaderboardViewManager::watchReplay = {}; }
+    } reset;
+    backend->today = boardOf(9, 20454, "SELF0001", 5, 950);
+    backend->replays = {{"P0", "run of P0"}, {"P2", "run of P2"}, {"SELF0001", "my run"}};
+    bootToGameOver(955); // the own row comes sixth, before 940
+    LeaderboardViewManager& view = openView();
+    ASSERT_EQ(view.numEntries, 9);
+    engine::Transform& rows = engine->find("LeaderboardRows")->transform();
+    auto watchOf = [&](std::size_t row) -> engine::GameObject& { return rows.child(row)->child(4)->gameObject(); };
+    for (std::size_t row = 0; row < 9; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(watchOf(row).activeSelf(), row < 3 || row == 5);
+    }
+    auto tapWatch = [&](std::size_t row) {
+        engine::buildRenderFrame(*engine, input.drawn);
+        const auto r = watchOf(row).getComponent<engine::ui::RectTransform>()->screenRect();
+        ASSERT_GT(r.width, 1.0f);
+        snapshot.touches = {{input.nextTouchId++, r.center()}};
+        step();
+        snapshot.touches.clear();
+        step();
+        wait(0.1f);
+    };
+    tapWatch(0);
+    tapWatch(5);
+    EXPECT_EQ(watched, (std::vector<std::string>{"run of P0", "my run"}));
+    tapWatch(1); // P1 kept no run
+    EXPECT_EQ(watched.size(), 2u);
+    EXPECT_FALSE(watchOf(1).activeSelf());
+    EXPECT_EQ(backend->replaysAskedFor, (std::vector<std::string>{"P0", "SELF0001", "P1"}));
+
+    // Without a replay player, no row offers a run (here yesterday's).
+    backend->yesterday = boardOf(4, 20453);
+    LeaderboardViewManager::watchReplay = {};
+    click("LeftButton");
+    wait(0.5f);
+    ASSERT_EQ(view.numEntries, 4);
+    for (std::size_t row = 0; row < 4; ++row)
+        EXPECT_FALSE(watchOf(row).activeSelf()) << row;
+}
+
 TEST_F(LeaderboardView, TheFixedRowShowsTheLocalBestAndIgnoresRanksOfTheOtherDay) {
     // The backend still has an older score of the player's (50); the local best of today is 120.
     backend->today = boardOf(10, 20454, "SELF0001", 3, 50);
