@@ -122,6 +122,9 @@ ServerConfig benchConfig(const std::filesystem::path& db, int threads) {
     config.accountRate = 0;
     config.threads = threads;
     config.accessLog = [](const std::string&) {};
+    // These posts carry no run: kept unranked, they measure the write path of a post. Verified posts,
+    // which re-run their replay first, are measured by hoplark-verify-bench.
+    config.keepUnverified = true;
     return config;
 }
 
@@ -331,7 +334,7 @@ int main(int argc, char** argv) {
                            postBody(10'000 + static_cast<std::int64_t>(n))};
         });
         std::printf("  %-34s %8.0f req/s   p50 %6.2f ms   p99 %6.2f ms   %5.1f%% of bare (target >= 20%%)\n",
-                    "score post (improving)", posts.perSecond(), posts.percentile(50), posts.percentile(99),
+                    "score post (improving, unranked)", posts.perSecond(), posts.percentile(50), posts.percentile(99),
                     100.0 * posts.perSecond() / bare);
         if (reads.failed + posts.failed > 0)
             std::printf("  failed requests: %llu\n",
@@ -388,7 +391,7 @@ int main(int argc, char** argv) {
             return Request{"/Client/ExecuteCloudScript", sample[who].ticket,
                            postBody(std::min<std::int64_t>(score, 1'000'000))};
         });
-        printLatency("score post", posts, 10);
+        printLatency("score post (unranked)", posts, 10);
         if (top.failed + around.failed + posts.failed > 0) {
             std::printf("  failed requests: %llu\n",
                         static_cast<unsigned long long>(top.failed + around.failed + posts.failed));
