@@ -15,6 +15,7 @@
 #include "game/services/SocialManager.h"
 #include "game/ui/DialogAnimation.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/MainMenuLogic.h"
 #include "game/ui/PlatformScreens.h"
 
 namespace {
@@ -95,6 +96,9 @@ void AchievementsMenuLogic::Open() {
 void AchievementsMenuLogic::OnExitPressed() {
     ++request_;  // a reply still on its way is not shown any more
     ExtensionMethods::DisableWithAnimation(&gameObject());
+    // The list just read may hold unlocks of another computer: the menu's percentage follows it.
+    if (engine::GameObject* m = engine().find("MainMenu"))
+        if (auto* menu = m->getComponent<MainMenuLogic>()) menu->updateAchievementStat();
 }
 
 void AchievementsMenuLogic::showStates(const std::vector<AchievementState>& states) {

@@ -112,10 +112,15 @@ TEST_F(ServicesScreens, MenuAchievementsShowEveryAchievementWithItsStateAndDateA
     EXPECT_EQ(rowLabel("AchievementDistance100", "Description"), "Set a new farthest-leap record of 100 m or more.");
     EXPECT_FALSE(screen.noticeText->gameObject().activeSelf()) << "signed in: no notice";
 
+    // Meanwhile another computer unlocked one more: the screen's list brings it to the menu's percentage.
+    EXPECT_EQ(label("Achievements", "Value"), "6%");  // 2 of 34
+    (*services.achievements)[2].unlocked = true;
+    screen.Open();
     press(engine::Key::Escape);
     frames(1.0f);
     EXPECT_FALSE(shown("AchievementsMenu"));
     EXPECT_FALSE(shown("QuitGameDialog")) << "the back key that closed the screen also asked to quit";
+    EXPECT_EQ(label("Achievements", "Value"), "9%");  // 3 of 34
     EXPECT_TRUE(shown("LatestStats"));
 }
 
