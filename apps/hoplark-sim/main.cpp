@@ -20,7 +20,12 @@
 
 #include "engine/analytics/AnalyticsService.h"
 #include "engine/core/Engine.h"
+#include "engine/io/AtomicFile.h"
 #include "engine/log/Log.h"
+#include "game/replay/Replay.h"
+#include "game/replay/RunRecorder.h"
+#include "ReplayCommands.h"
+#include "SimRun.h"
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
 #include "game/daily/DailyChallengeLevel.h"
@@ -154,6 +159,7 @@ int main(int argc, char** argv) {
     bool json = false;
     bool verbose = false;
     long long seed = 1;
+    bool timing = false;
     app.add_option("--mode", mode, "Game mode: classic, or daily (the day's seeded level)")
         ->check(CLI::IsMember({"classic", "daily"}));
     app.add_option("--seconds", seconds, "Simulated seconds to run at most")->check(CLI::PositiveNumber);
@@ -185,7 +191,6 @@ int main(int argc, char** argv) {
                    "({\"Score50\": \"...\", \"HighScore\": \"...\"}); unnamed ones keep the game's own names")
         ->check(CLI::ExistingFile);
     app.add_flag("--json", json, "Print one JSON object with the results");
-    bool timing = false;
     app.add_flag("--timing", timing,
                  "Add the run's real time (wallSeconds) and how many times faster than real time it ran (speedup)");
     app.add_flag("-v,--verbose", verbose, "Show the game's log lines");
@@ -208,7 +213,59 @@ int main(int argc, char** argv) {
     layoutCommand->add_option("--occupied", occupied, "1-based empty-space tests answered \"occupied\" (I,J,...)");
     layoutCommand->add_option("--no-obstacle", noObstacle, "1-based obstacle takes answered \"none free\" (I,J,...)");
     layoutCommand->add_flag("--json", layoutJson, "Print one JSON object (the only output form)");
-    CLI11_PARSE(app, argc, argv);
+
+    std::string recordFile;
+    app.add_option("--record", recordFile,
+                   "Write the run's replay to this file (see docs/replay-format.md), also when --seconds cuts the "
+                   "run short");
+    std::string replayFile;
+    bool replayJson = false;
+    CLI::App* replayCommandLine =
+        app.add_subcommand("replay", "Re-run a replay headless and print the run's report, as the run it was recorded from did");
+    replayCommandLine->add_option("FILE", replayFile, "The replay")->required();
+    replayCommandLine->add_flag("--json", replayJson, "Print one JSON object on one line");
+    replayCommandLine->add_flag("--timing", timing, "Add the re-run's real time and speed-up");
+    VerifyRequest verify;
+    CLI::App* verifyCommandLine = app.add_subcommand(
+        "verify",
+        "Re-run a replay and check its claim. Exit 0: whole, of this format and build, scoring N (and playing seed S); "
+        "1: it does not (with the reason); 2: usage error, or a file that is unreadable, damaged, truncated or not a "
+        "replay. With --json stdout holds one object: verified, reason, score, seed, mode, gameSeconds (played time, "
+        "pauses excluded), ticks");
+    verifyCommandLine->add_option("FILE", verify.file, "The replay")->required();
+    verifyCommandLine->add_option("--expect-score", verify.expectScore, "The score the run claims")->required();
+    verifyCommandLine->add_option("--expect-seed", verify.expectSeed, "The seed the run must play");
+    verifyCommandLine->add_option("--cpu-seconds", verify.cpuSeconds, "Give up (exit 1) past this much CPU time")
+        ->check(CLI::PositiveNumber);
+    verifyCommandLine->add_flag("--json", verify.json, "Print one JSON object whatever the outcome");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "hoplark-sim: %s\n", e.what());
+        // A verifier's caller reads stdout: it gets its one object there even for a bad command line.
+        bool verifying = false, wantsJson = false;
+        for (int i = 1; i < argc; ++i) {
+            verifying = verifying || std::string(argv[i]) == "verify";
+            wantsJson = wantsJson || std::string(argv[i]) == "--json";
+        }
+        if (verifying && wantsJson)
+            std::cout << nlohmann::json{{"verified", false}, {"reason", std::string("usage: ") + e.what()}, {"score", nullptr},
+                                        {"seed", nullptr}, {"mode", nullptr}, {"gameSeconds", nullptr}, {"ticks", nullptr}}
+                             .dump()
+                      << "\n";
+        return 2;
+    }
+    if (*replayCommandLine || *verifyCommandLine) {
+        engine::log::setConsoleEnabled(verbose);
+        static FixedDeviceRating replayRating(3.0f);
+        DeviceRating::install(&replayRating);
+        EncryptedPrefs::configureFromEnvironment();
+        return *replayCommandLine ? replayCommand(replayFile, replayJson, timing) : verifyCommand(verify);
+    }
 
     if (*layoutCommand) {
         std::string listError;
@@ -291,96 +348,37 @@ int main(int argc, char** argv) {
                                  "on this computer (-v says why)\n");
     }
 
-    bool runOver = false;
-    Player::Died.attach([&] { runOver = true; });
-
-    engine::InputSnapshot snapshot;
-    snapshot.screenSize = {540.0f, 960.0f};
-    auto wallStart = std::chrono::steady_clock::now();
-    // The run is a whole number of ticks (at least one): 1.5 s is 90 ticks at any display rate.
-    const double tick = 1.0 / 60.0;
-    const long long maxTicks = std::max(1LL, std::llround(seconds * 60.0));
-    long long ticks = 0;
-    long long displayFrames = 0;
-    Player* player = nullptr;
+    SimRunOptions run;
+    run.maxTicks = std::max(1LL, std::llround(seconds * 60.0));  // 1.5 s is 90 ticks at any display rate
+    run.displayDt = dt;
+    run.daily = daily;
+    run.seed = seed;
+    run.timing = timing;
     BotPlayer bot;
-    ColliderWatch* watch = nullptr;
-    int peakDaily = 0;
-    const auto runTick = [&] {
-        if (watch == nullptr)
-            if (engine::GameObject* p = engine.find("Player")) watch = &p->addComponent<ColliderWatch>();
+    SimRunResult result = runSimulation(engine, run, [&](engine::Engine& e, engine::InputSnapshot& snapshot, long long tick) {
         snapshot.touches.clear();
-        const double at = static_cast<double>(ticks) * tick;
-        bool touching = script->kind == InputScript::Kind::Bot ? bot.decide(engine) : script->touching(at);
+        const bool touching = script->kind == InputScript::Kind::Bot ? bot.decide(e) : script->touching(static_cast<double>(tick) / 60.0);
         if (touching) snapshot.touches.push_back({0, {270.0f, 480.0f}});
-        engine.step(static_cast<float>(tick), snapshot);
-        if (daily && PoolManager::obstaclePool) peakDaily = std::max(peakDaily, PoolManager::obstaclePool->activeCount());
-        ++ticks;
-    };
-    while (ticks < maxTicks && !runOver) {
-        // The ticks due by the end of this display frame (a hair of slack for a --dt written with few digits).
-        ++displayFrames;
-        const long long due = std::min(
-            maxTicks, static_cast<long long>(std::floor(static_cast<double>(displayFrames) * dt * 60.0 + 1e-6)));
-        while (ticks < due && !runOver) runTick();
-    }
-    const double simTime = static_cast<double>(ticks) * tick;
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        return true;
+    });
     // The records saved at the end of the run reach the server before the report.
     if (services && !services->settle(serviceTimeout * 4))
         std::fprintf(stderr, "hoplark-sim: the game services did not answer in time; the records stay on this computer\n");
-    if (engine::GameObject* o = engine.find("Player")) player = o->getComponent<Player>();
-
-    nlohmann::json out;
-    out["frames"] = ticks;
-    out["simSeconds"] = simTime;
-    if (timing) {
-        out["wallSeconds"] = wall;
-        out["speedup"] = wall > 0 ? simTime / wall : 0.0;
-    }
-    if (player != nullptr) {
-        out["player"] = {{"angle", player->playerAngle}, {"height", player->jumpModifier}, {"alive", !player->isDead()}};
-        out["loops"] = player->loopsCompleted;
-        out["score"] = player->getScore();
-        out["scoreMultiplier"] = player->getScoreMultiplier();
-        out["runSeconds"] = player->runPlayTime;
-        out["deathCause"] = player->isDead() ? nlohmann::json(player->deathCause) : nlohmann::json(nullptr);
-        out["phase"] = player->phase;
-        out["obstaclesDestroyed"] = player->getNumObstaclesDestroyed();
-    }
-    if (engine::GameObject* main = engine.find("Main"))
-        if (auto* spawner = main->getComponent<ObstacleManager>()) {
-            out["activeObstacles"] = daily ? peakDaily : spawner->peakActive;
-            out["spikeWaves"] = spawner->spikeWaves;
+    result.report["records"] = recordsJson();
+    result.report["achievements"] = services ? services->achievementsThisRun() : localAchievementsThisRun();
+    if (services) result.report["gameServices"] = services->summary();
+    if (!recordFile.empty()) {
+        RunRecorder* recorder = RunRecorder::of(engine);
+        if (recorder == nullptr) {
+            std::fprintf(stderr, "hoplark-sim: the run has no recorder: nothing to write to %s\n", recordFile.c_str());
+            return 1;
         }
-    if (watch != nullptr) {
-        out["maxObstacleColliders"] = watch->maxObstacleColliders;
-        out["obstacleContacts"] = {{"count", watch->contacts},
-                                   {"throughOtherShape", watch->staleContacts},
-                                   {"beyondShape", watch->contactsBeyondShape},
-                                   {"maxExcess", watch->maxContactExcess}};
+        std::string writeError = engine::io::writeFileAtomic(recordFile, encodeReplay(recorder->snapshot()));
+        if (!writeError.empty()) {
+            std::fprintf(stderr, "hoplark-sim: cannot write the replay to %s: %s\n", recordFile.c_str(), writeError.c_str());
+            return 1;
+        }
     }
-    nlohmann::json collected = nlohmann::json::object();
-    if (engine::GameObject* main = engine.find("Main"))
-        if (auto* pickups = main->getComponent<PickupManager>())
-            for (int k = 0; k < Pickup::kKinds; ++k)
-                collected[Pickup::name(static_cast<Pickup::EffectType>(k))] = pickups->collected[static_cast<std::size_t>(k)];
-    out["powerupsCollected"] = collected;
-    out["seed"] = seed;
-    if (daily) out["dailySeed"] = DailyChallengeLevel::getCurrentSeed();
-    nlohmann::json events = nlohmann::json::object();
-    for (const auto& [name, count] : engine.eventCounts()) {
-        std::string shortName = name.rfind("GameEventType::", 0) == 0 ? name.substr(15) : name;
-        events[shortName] = count;
-    }
-    out["events"] = events;
-    out["records"] = recordsJson();
-    out["achievements"] = services ? services->achievementsThisRun() : localAchievementsThisRun();
-    if (services) out["gameServices"] = services->summary();
-    if (json) {
-        std::cout << out.dump() << "\n";
-    } else {
-        std::cout << out.dump(2) << "\n";
-    }
+    std::cout << (json ? result.report.dump() : result.report.dump(2)) << "\n";
     return 0;
 }

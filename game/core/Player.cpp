@@ -129,6 +129,8 @@ void Player::OnGameStarted(const GameStartedEvent&) { showUp(); }
 void Player::OnTappedToStart(const TappedToStart&) { showUp(); }
 
 void Player::update() {
+    // A finger on a button is the interface's, not a finger on the game.
+    fingerOnGame = engine::ui::gameTouchCount(engine()) > 0;
     if (GameManager::inMainMenu()) return;
     const engine::Time& t = time();
     float dt = t.deltaTime;
@@ -164,8 +166,7 @@ void Player::update() {
 
 void Player::orbitStep(float dt) {
     if (!isBlasting) {
-        // A finger on a button is the interface's, not a finger on the game.
-        bool touching = engine::ui::gameTouchCount(engine()) > 0;
+        const bool touching = fingerOnGame;
         playerAngleAccel = touching ? ANGLE_ACCEL : 0.0f;
         playerAngleVel = std::clamp(playerAngleVel, -MAX_PLAYER_VEL, MAX_PLAYER_VEL);
         if (!touching) playerAngleVel *= std::pow(0.88f, 60.0f * dt);

@@ -59,6 +59,8 @@ public:
     float playerDistance = 0.0f;
     engine::Vec2 actualPlayerPos{};
     bool isBlasting = false;
+    // A finger on the game (not on the interface) this frame, as the orbit reads it; replays record it.
+    bool fingerOnGame = false;
     bool pausePlayerMovement = false;
     float runPlayTime = 0.0f;
     CirclePath* circlePath = nullptr;

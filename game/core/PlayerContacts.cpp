@@ -15,6 +15,7 @@
 #include "game/pickups/ThunderboltEffect.h"
 #include "game/presentation/CameraLogic.h"
 #include "game/presentation/ExplosionSprite.h"
+#include "game/replay/RunRecorder.h"
 #include "game/services/CloudVariables.h"
 #include "game/services/AnalyticsManager.h"
 #include "game/offer/AdManager.h"
@@ -203,6 +204,9 @@ void Player::finishRun() {
     if (!alreadyEarnedSecondLife && !GameManager::tutorialModeOn())
         if (engine::GameObject* ads = engine().find("AdManager"))
             if (auto* manager = ads->getComponent<AdManager>()) possibleRevival = manager->shouldDisplayVideoOption();
+    // A replay offers the second chance exactly where its run had it offered.
+    if (std::optional<bool> replayed = RunRecorder::replayOffersExtraLife())
+        possibleRevival = *replayed && !alreadyEarnedSecondLife && !GameManager::tutorialModeOn();
     if (!GameManager::tutorialModeOn()) {
         if (GameManager::playingDaily) saveHighScoresForDaily();
         else saveHighScores();

@@ -9,6 +9,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/core/SpriteManager.h"
 #include "game/offer/AdManager.h"
+#include "game/replay/RunRecorder.h"
 #include "game/ui/AnimatedButtons.h"
 #include "game/ui/LocalizationManager.h"
 
@@ -65,15 +66,25 @@ void OptInMenu::OnPlayerDied(const PlayerDiedEvent& e) {
 }
 
 void OptInMenu::VideoPlayButtonPressed() {
+    if (isShown() && !readyToPlayVideo && !removeScreen) RunCommands::post(engine(), RunCommand::TakeExtraLife);
+}
+
+void OptInMenu::KillMeButtonPressed() {
+    if (isShown() && !readyToPlayVideo && !removeScreen) RunCommands::post(engine(), RunCommand::DeclineExtraLife);
+}
+
+void OptInMenu::takeNow() {
     if (!isShown() || readyToPlayVideo || removeScreen) return;
+    RunRecorder::noteCommand(engine(), RunCommand::TakeExtraLife);
     readyToPlayVideo = true;
     setPulsing(false);
     setInteractive(false);
 }
 
-void OptInMenu::KillMeButtonPressed() {
+void OptInMenu::declineNow() {
     // Once closing, the choice is made: a second decline would end the run twice.
     if (!isShown() || readyToPlayVideo || removeScreen) return;
+    RunRecorder::noteCommand(engine(), RunCommand::DeclineExtraLife);
     readyToPlayVideo = false;
     setPulsing(false);
     setInteractive(false);

@@ -30,10 +30,12 @@ public:
 
     static constexpr float HEART_SIZE = 160.0f;
 
-    // The take button.
+    // The take button: asks for the command (RunCommands), which takes effect at the next tick (takeNow).
     void VideoPlayButtonPressed();
-    // The decline button.
+    // The decline button, likewise (declineNow).
     void KillMeButtonPressed();
+    void takeNow();
+    void declineNow();
     bool isShown() const;
 
     void awake() override;

@@ -1,5 +1,7 @@
 #include "game/scene/MyScene.h"
 
+#include "game/replay/RunRecorder.h"
+
 #include "engine/components/Physics2D.h"
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
@@ -432,6 +434,8 @@ void buildMyScene(Engine& e) {
 
     GameObject& sprites = e.createObject("SpriteManager");
     sprites.addComponent<SpriteManager>().assignFrom(e.sprites());
+    // Each run's replay.
+    e.createObject("RunRecorder").addComponent<RunRecorder>();
 
     if (SwipeManager::Instance == nullptr) {
         GameObject& swipe = e.createObject("SwipeManager");
@@ -520,6 +524,8 @@ void bootGame(Engine& engine, const GameOptions& options) {
     Spike::spikesInScene = 0;
     GameRandom::seed(options.classicSeed != 0 ? options.classicSeed
                                               : static_cast<unsigned>(std::random_device{}()));
+    // The first classic run plays this seed; each later one draws its own.
+    RunRecorder::nextClassicSeed = options.classicSeed;
     SwipeManager::Instance = nullptr;
     MainMenuLogic::resetStatics();
     MainMenuLogic::achievementCounts = SocialManager::achievementCounts;

@@ -2,6 +2,7 @@
 
 #include "game/daily/LeaderboardViewManager.h"
 #include "game/daily/PlayFabManager.h"
+#include "game/replay/RunRecorder.h"
 
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
@@ -162,6 +163,7 @@ void MainMenuLogic::start() {
 
     if (gameHasRestarted) {
         gameObject().setActive(false);
+        RunRecorder::runStarting(engine());
         triggerEvent(GameStartedEvent{});
         show(engine().find("SettingsButton"), false);
     } else {

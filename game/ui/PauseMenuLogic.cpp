@@ -11,6 +11,7 @@
 #include "game/core/Player.h"
 #include "game/core/SpriteManager.h"
 #include "game/core/TimeControl.h"
+#include "game/replay/RunRecorder.h"
 #include "game/services/GameServices.h"
 #include "game/services/Sharing.h"
 #include "game/ui/DialogAnimation.h"
@@ -55,7 +56,12 @@ bool PauseMenuLogic::playing() {
 }
 
 void PauseMenuLogic::OnPausedButtonPressed() {
+    if (!isEnabled) RunCommands::post(engine(), RunCommand::Pause);
+}
+
+void PauseMenuLogic::pauseNow() {
     if (isEnabled) return;
+    RunRecorder::noteCommand(engine(), RunCommand::Pause);
     isEnabled = true;
     ExtensionMethods::EnableWithAnimation(&gameObject(), true, 1.0f);
     TimeControl::setPaused(true);
@@ -86,7 +92,12 @@ void PauseMenuLogic::OnPauseKeyPressed() {
 }
 
 void PauseMenuLogic::OnContinue() {
+    if (isEnabled) RunCommands::post(engine(), RunCommand::Resume);
+}
+
+void PauseMenuLogic::resumeNow() {
     if (!isEnabled) return;
+    RunRecorder::noteCommand(engine(), RunCommand::Resume);
     isEnabled = false;
     ExtensionMethods::DisableWithAnimation(&gameObject());
     TimeControl::setPaused(false);
@@ -94,7 +105,12 @@ void PauseMenuLogic::OnContinue() {
 }
 
 void PauseMenuLogic::OnQuit() {
+    if (isEnabled) RunCommands::post(engine(), RunCommand::Quit);
+}
+
+void PauseMenuLogic::quitNow() {
     if (!isEnabled) return;
+    RunRecorder::noteCommand(engine(), RunCommand::Quit);
     isEnabled = false;
     ExtensionMethods::DisableWithAnimation(&gameObject());
     // Game time stays frozen until the menu's scene sets it going again.

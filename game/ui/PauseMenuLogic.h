@@ -26,11 +26,16 @@ class PauseMenuLogic : public engine::Component {
     engine::GameObject* settingsButton = nullptr;
     Player* player = nullptr;
 
+    // The pause button, continue and quit ask for their command (RunCommands), which takes effect at the
+    // start of the next tick through pauseNow(), resumeNow() and quitNow().
     void OnPausedButtonPressed();
     // The pause key: pauses a run in play; while paused it answers as the back key does.
     void OnPauseKeyPressed();
     void OnContinue();
     void OnQuit();
+    void pauseNow();
+    void resumeNow();
+    void quitNow();
 
     void awake() override;
 

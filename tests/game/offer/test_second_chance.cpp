@@ -171,6 +171,7 @@ TEST_F(SecondChance, TakingTheLifeResumesTheRunAndTheNextDeathIsFinal) {
     EXPECT_FLOAT_EQ(menu().canvasGroup->alpha, 1.0f);
     EXPECT_NEAR(menu().dialog->transform().localScale().y, 1.0f, 0.05f) << "the dialog has grown to full height";
     menu().playVideoButton->click();
+    frames(1);  // the choice takes effect at the start of the next tick
     EXPECT_FALSE(menu().playVideoButton->interactable);
     EXPECT_FALSE(menu().noThanksButton->interactable);
     frames(30);

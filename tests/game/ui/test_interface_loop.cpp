@@ -35,7 +35,8 @@ class InterfaceLoop : public GameFixture {
         return o != nullptr ? o->getComponent<engine::ui::RectTransform>()->screenRect().center()
                             : engine::Vec2{};
     }
-    // A finger lands on the centre of the named element, stays for a frame and lifts.
+    // A finger lands on the centre of the named element, stays for a frame and lifts; what the click asks for
+    // has taken effect by the end of the next frame (a run's commands wait for the start of a tick).
     void click(const char* name) {
         engine::buildRenderFrame(*engine, drawn);
         engine::GameObject* o = engine->find(name);
@@ -46,6 +47,7 @@ class InterfaceLoop : public GameFixture {
         snapshot.touches = {{++touchId, at}};
         engine->step(frame, snapshot);
         snapshot.touches.clear();
+        engine->step(frame, snapshot);
         engine->step(frame, snapshot);
     }
     // Steps; a live ball is held above the ring, so that only die() ends a run.
@@ -125,6 +127,7 @@ TEST_F(InterfaceLoop, MenuRunPauseResumeDeathGameOverRestartAndBackToTheMenu) {
     engine->step(frame, snapshot);
     EXPECT_GT(player().playerAngleAccel, 0.0f);
     snapshot.touches.clear();
+    engine->step(frame, snapshot);  // the pause takes effect at the start of this tick
     // Lifting the finger held on the pause button clicked it: the game is paused.
     EXPECT_TRUE(isShown("PauseMenu"));
     EXPECT_EQ(engine->time().timeScale, 0.0f);
