@@ -23,17 +23,21 @@ void RunRecorder::resetStatics() {
 
 RunRecorder* RunRecorder::of(engine::Engine& engine) { return engine.findObjectOfType<RunRecorder>(true); }
 
+void RunRecorder::seedClassicRun() {
+    unsigned seed = playback ? static_cast<unsigned>(playback->seed) : nextClassicSeed;
+    nextClassicSeed = 0;
+    while (seed == 0) seed = static_cast<unsigned>(std::random_device{}());
+    GameRandom::seed(seed);
+    classicSeed_ = seed;
+}
+
 void RunRecorder::runStarting(engine::Engine& engine) {
-    // The tutorial's guided run is neither recorded nor reseeded.
+    // The tutorial's guided run is not recorded.
     if (GameManager::tutorialModeOn()) return;
-    if (!GameManager::playingDaily) {
-        unsigned seed = playback ? static_cast<unsigned>(playback->seed) : nextClassicSeed;
-        nextClassicSeed = 0;
-        while (seed == 0) seed = static_cast<unsigned>(std::random_device{}());
-        GameRandom::seed(seed);
-        if (RunRecorder* r = of(engine)) r->replay_.seed = seed;
+    if (RunRecorder* r = of(engine)) {
+        r->replay_.seed = classicSeed_;
+        r->begin();
     }
-    if (RunRecorder* r = of(engine)) r->begin();
 }
 
 void RunRecorder::noteCommand(engine::Engine& engine, RunCommand command) {

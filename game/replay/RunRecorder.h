@@ -33,8 +33,10 @@ public:
     static inline std::optional<Playback> playback;
     static void resetStatics();
 
-    // The run starts now (its GameStartedEvent is about to be raised): seeds the classic random source and
-    // begins recording.
+    // A scene that starts a run is being built: seeds the classic random source for it, before anything of
+    // the scene draws from it (a replay's build then draws the same).
+    static void seedClassicRun();
+    // The run starts now (its GameStartedEvent is about to be raised): begins recording.
     static void runStarting(engine::Engine& engine);
     // A player command took effect in the current tick.
     static void noteCommand(engine::Engine& engine, RunCommand command);
@@ -59,6 +61,7 @@ public:
     void lateUpdate() override;
 
 private:
+    static inline unsigned classicSeed_ = 0;  // the seed of the classic run being played
     void begin();
     void takeTick();
 

@@ -418,6 +418,7 @@ void buildPowerups(Engine& e, PoolManager& pools) {
 }
 
 void buildMyScene(Engine& e) {
+    if (MainMenuLogic::gameHasRestarted) RunRecorder::seedClassicRun();
     registerGameSprites(e.sprites());
     registerInterfaceSprites(e.sprites());
     registerTutorialSprites(e.sprites());
