@@ -113,7 +113,7 @@ std::optional<std::string> Service::call(const std::string& call, const json& re
     if (!request.is_object())
         throw ApiError(400, "InvalidRequest", "The request body must be a JSON object.");
     if (call == "LoginWithAndroidDeviceID") return text(loginWithAndroidDeviceId(request));
-    if (call == "LoginWithGoogleAccount") return text(loginWithGoogleAccount(request));
+    if (call == "LoginWithGoogleAccount") return text(loginWithGoogleAccount(request, ticket));
     if (call == "WriteAnalyticsEvents") return text(writeAnalyticsEvents(request));
     if (call == "GetAnalyticsSummary") return text(getAnalyticsSummary(request));
     if (!isKnownCall(call)) throw ApiError(404, "UnknownCall", "There is no call named " + call + ".");
@@ -236,7 +236,7 @@ json Service::loginWithAndroidDeviceId(const json& request) {
 
 // The platform account is the player's game-services account: its one-time code (GetServerAuthCode) opens a
 // tournament session on that very account, so the player has one id, name and board row on every computer.
-json Service::loginWithGoogleAccount(const json& request) {
+json Service::loginWithGoogleAccount(const json& request, const std::string& previousTicket) {
     checkTitle(request);
     const std::string code = requireString(request, "ServerAuthCode");
     const ApiError invalid(400, "InvalidServerAuthCode",
@@ -244,12 +244,29 @@ json Service::loginWithGoogleAccount(const json& request) {
     if (code.size() != 64 || code.find_first_not_of("0123456789abcdef") != std::string::npos) throw invalid;
     optionalBool(request, "CreateAccount", true); // an account always exists: accepted and ignored
 
+    // The caller's previous session (a device login of this computer), if it sent one: that account is
+    // linked to the code's. A ticket that no longer works is simply not linked.
+    std::optional<std::int64_t> previous;
+    if (!previousTicket.empty()) {
+        try {
+            previous = authenticate(previousTicket).accountId;
+        } catch (const ApiError&) {
+        }
+    }
     const std::int64_t nowMs = now();
     const std::string ticket = toHex(randomBytes(32));
     const std::int64_t expires =
         nowMs + std::chrono::duration_cast<std::chrono::milliseconds>(options_.sessionLifetime).count();
-    const auto account = store_.loginWithAuthCode(sha256Hex(code), sha256Hex(ticket), options_.titleId, nowMs, expires);
-    if (!account) throw invalid;
+    const auto login =
+        store_.loginWithAuthCode(sha256Hex(code), sha256Hex(ticket), options_.titleId, nowMs, expires, previous);
+    if (!login) throw invalid;
+    const AccountRecord* account = &login->account;
+    if (login->linked) {
+        // Rows moved between accounts: no top list in memory may still show the old ones.
+        std::lock_guard lock(boardsMutex_);
+        boards_.clear();
+        ++boardGeneration_;
+    }
     metrics_.recordLogin(false);
     rememberSession(sha256Hex(ticket), Identity{account->id, account->playerId, account->createdAtMs, expires});
     return json{{"PlayFabId", account->playerId},

@@ -88,7 +88,7 @@ class Service {
     void boardChanged(std::int64_t version, std::int64_t score);
 
     nlohmann::json loginWithAndroidDeviceId(const nlohmann::json& request);
-    nlohmann::json loginWithGoogleAccount(const nlohmann::json& request);
+    nlohmann::json loginWithGoogleAccount(const nlohmann::json& request, const std::string& previousTicket);
     nlohmann::json getAccountInfo(const Identity& identity);
     nlohmann::json updateDisplayName(const Identity& identity, const nlohmann::json& request);
     std::optional<nlohmann::json> executeCloudScript(const Identity& identity, const nlohmann::json& request,

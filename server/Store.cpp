@@ -107,10 +107,43 @@ std::optional<LoginOutcome> Store::login(const std::string& provider, const std:
     return outcome;
 }
 
-std::optional<AccountRecord> Store::loginWithAuthCode(const std::string& codeHash, const std::string& ticketHash,
-                                                     const std::string& titleId, std::int64_t nowMs,
-                                                     std::int64_t expiresAtMs) {
-    std::optional<AccountRecord> outcome;
+// Moves the daily board rows of `from` to `to`; where both have a row, the better one (higher, or as high
+// and reached earlier) stays as `to`'s and the counters lose the other.
+static void mergeBoardRows(SqlSession& s, std::int64_t from, const AccountRecord& to) {
+    const std::string lock = s.dialect() == Dialect::Postgres ? " FOR UPDATE" : "";
+    const auto rows = s.query(
+        "SELECT version, score, reached_at FROM scores WHERE account_id = ? AND version >= 0 ORDER BY version" + lock,
+        {from});
+    for (const auto& row : rows) {
+        const std::int64_t version = row.integer(0);
+        const std::int64_t theirs = row.integer(1);
+        const std::int64_t theirTime = row.integer(2);
+        const auto mine = s.query("SELECT score, reached_at FROM scores WHERE version = ? AND account_id = ?" + lock,
+                                  {version, to.id});
+        if (mine.empty()) {
+            s.execute("UPDATE scores SET account_id = ?, player_id = ? WHERE version = ? AND account_id = ?",
+                      {to.id, to.playerId, version, from});
+            continue;
+        }
+        const std::int64_t ours = mine.front().integer(0);
+        const std::int64_t ourTime = mine.front().integer(1);
+        s.execute("DELETE FROM scores WHERE version = ? AND account_id = ?", {version, from});
+        std::int64_t dropped = theirs;
+        if (theirs > ours || (theirs == ours && theirTime < ourTime)) {
+            s.execute("UPDATE scores SET score = ?, reached_at = ? WHERE version = ? AND account_id = ?",
+                      {theirs, theirTime, version, to.id});
+            dropped = ours;
+        }
+        adjustHistograms(s, version, dropped, -1);
+        adjustBlocks(s, version, blockOf(dropped), -1);
+    }
+}
+
+std::optional<Store::CodeLogin> Store::loginWithAuthCode(const std::string& codeHash, const std::string& ticketHash,
+                                                         const std::string& titleId, std::int64_t nowMs,
+                                                         std::int64_t expiresAtMs,
+                                                         std::optional<std::int64_t> linkAccountId) {
+    std::optional<CodeLogin> outcome;
     db_->write([&](SqlSession& s) {
         outcome.reset();
         // Deleting is what makes a code single-use: of two logins racing with one code, only one deletes it.
@@ -120,9 +153,16 @@ std::optional<AccountRecord> Store::loginWithAuthCode(const std::string& codeHas
         const auto rows = s.query("SELECT id, player_id, display_name, created_at FROM accounts WHERE id = ?",
                                   {used.front().integer(0)});
         if (rows.empty()) return;
+        CodeLogin login{accountFrom(rows.front()), false};
+        if (linkAccountId && *linkAccountId != login.account.id &&
+            s.query("SELECT 1 FROM password_logins WHERE account_id = ?", {*linkAccountId}).empty()) {
+            s.execute("UPDATE identities SET account_id = ? WHERE account_id = ?", {login.account.id, *linkAccountId});
+            mergeBoardRows(s, *linkAccountId, login.account);
+            login.linked = true;
+        }
         s.execute("INSERT INTO sessions(ticket_hash, account_id, expires_at, title_id) VALUES(?, ?, ?, ?)",
-                  {ticketHash, rows.front().integer(0), expiresAtMs, titleId});
-        outcome = accountFrom(rows.front());
+                  {ticketHash, login.account.id, expiresAtMs, titleId});
+        outcome = std::move(login);
     });
     return outcome;
 }

@@ -87,10 +87,18 @@ class Store {
                                       std::int64_t nowMs, std::int64_t expiresAtMs);
 
     // Uses up a one-time auth code (whatever its state) and, when it was live, opens a session for its
-    // account, in one transaction. Nothing for an unknown, used or expired code.
-    std::optional<AccountRecord> loginWithAuthCode(const std::string& codeHash, const std::string& ticketHash,
-                                                   const std::string& titleId, std::int64_t nowMs,
-                                                   std::int64_t expiresAtMs);
+    // account, in one transaction. Nothing for an unknown, used or expired code. With `linkAccountId` (the
+    // account of the caller's previous tournament session), that account joins the code's one when it has
+    // no password of its own: its devices log in to the code's account from then on, and its board rows
+    // merge into that account's (the better of the two per tournament).
+    struct CodeLogin {
+        AccountRecord account;
+        bool linked = false;
+    };
+    std::optional<CodeLogin> loginWithAuthCode(const std::string& codeHash, const std::string& ticketHash,
+                                               const std::string& titleId, std::int64_t nowMs,
+                                               std::int64_t expiresAtMs,
+                                               std::optional<std::int64_t> linkAccountId = std::nullopt);
 
     // The account of a live session of this title and when the session ends.
     std::optional<SessionRecord> session(const std::string& ticketHash, const std::string& titleId,

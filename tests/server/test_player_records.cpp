@@ -317,5 +317,56 @@ TEST_P(PlayerServicesTest, AnAuthCodeLinksTheTournamentToTheAccountOnce) {
     EXPECT_EQ(call("GetServerAuthCode", json::object()).error(), "NotAuthenticated");
 }
 
+// The tournament session this computer had before (a device login) comes along with the code: that
+// account joins the game-services account, its board rows merge into it, and its device logs in to it.
+TEST_P(PlayerServicesTest, AnAuthCodeWithTheDeviceSessionLinksTheDeviceAccount) {
+    auto codeLogin = [&](const std::string& serviceTicket, const std::string& deviceTicket) {
+        const auto code = call("GetServerAuthCode", json::object(), serviceTicket).data().at("ServerAuthCode");
+        return server().postRaw("/Client/LoginWithGoogleAccount",
+                                json{{"TitleId", "hoplark"}, {"ServerAuthCode", code}}.dump(), deviceTicket);
+    };
+    const std::int64_t yesterday = 20453;
+    // Yesterday: the device account played alone; the game-services account played elsewhere.
+    server().clock().advance(-std::chrono::hours(13)); // 23:00 of the day before
+    const auto [deviceId, deviceTicket] = server().login("device-0000-aaaa");
+    const auto [rivalId, rivalTicket] = server().login("device-0000-bbbb");
+    ASSERT_EQ(server().postScore(deviceTicket, 90).status, 200);
+    ASSERT_EQ(server().postScore(rivalTicket, 80).status, 200);
+    const auto hopper = signIn("Hopper");
+    const auto elsewhere = codeLogin(hopper.ticket, "");
+    ASSERT_EQ(elsewhere.status, 200) << elsewhere.rawBody;
+    ASSERT_EQ(server().postScore(elsewhere.data().at("SessionTicket"), 85).status, 200);
+    server().clock().advance(std::chrono::hours(13));
+    // Today: the device account's 120 beats nothing of the account's.
+    ASSERT_EQ(server().postScore(deviceTicket, 120).status, 200);
+
+    const auto linked = codeLogin(hopper.ticket, deviceTicket);
+    ASSERT_EQ(linked.status, 200) << linked.rawBody;
+    EXPECT_EQ(linked.data().at("PlayFabId"), hopper.id);
+    const std::string ticket = linked.data().at("SessionTicket");
+    const auto today = server().board(ticket, 100);
+    ASSERT_EQ(today.data().at("Leaderboard").size(), 1u) << today.rawBody;
+    EXPECT_EQ(today.data().at("Leaderboard").front().at("PlayFabId"), hopper.id);
+    EXPECT_EQ(today.data().at("Leaderboard").front().at("StatValue"), 120);
+    // Yesterday both had a row: the better (the device's 90) stays, one row, ranks counted right.
+    const auto before = server().board(ticket, 100, yesterday);
+    ASSERT_EQ(before.data().at("Leaderboard").size(), 2u) << before.rawBody;
+    EXPECT_EQ(before.data().at("Leaderboard").front().at("PlayFabId"), hopper.id);
+    EXPECT_EQ(before.data().at("Leaderboard").front().at("StatValue"), 90);
+    const auto rank = server().around(rivalTicket, 1, yesterday);
+    EXPECT_EQ(rank.data().at("Leaderboard").front().at("Position"), 1);
+
+    // The device now logs in to the account itself, and a later code login changes nothing more.
+    EXPECT_EQ(server().login("device-0000-aaaa").first, hopper.id);
+    EXPECT_EQ(codeLogin(hopper.ticket, ticket).status, 200);
+    // Another game-services account is never folded in, whatever ticket comes along.
+    const auto other = signIn("Other");
+    const auto otherLogin = codeLogin(other.ticket, "");
+    ASSERT_EQ(otherLogin.status, 200);
+    ASSERT_EQ(server().postScore(otherLogin.data().at("SessionTicket"), 10).status, 200);
+    EXPECT_EQ(codeLogin(hopper.ticket, otherLogin.data().at("SessionTicket")).data().at("PlayFabId"), hopper.id);
+    EXPECT_EQ(server().board(ticket, 100).data().at("Leaderboard").size(), 2u);
+}
+
 } // namespace
 } // namespace hoplark::testing
