@@ -125,7 +125,13 @@ struct HttpBackendClient::Worker {
         call.path = "/Client/" + j->call;
         call.body = j->body;
         call.prepare = [this, j](std::vector<std::pair<std::string, std::string>>& headers) {
-            if (!j->needsTicket) return true;
+            if (!j->needsTicket) {
+                // A platform-account login carries this computer's device session, if there is one, so that
+                // the server links that account to the platform account (one name and board row).
+                if (j->call == "LoginWithGoogleAccount" && !ticket.empty())
+                    headers.emplace_back("X-Authorization", ticket);
+                return true;
+            }
             if (ticket.empty()) {
                 fail(*j, 0, "NotLoggedIn", "Log in before making this call.");
                 return false;

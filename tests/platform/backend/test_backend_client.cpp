@@ -173,6 +173,33 @@ TEST_P(BackendClientTest, LoginNameSeedPostAndLeaderboardsOnTheGameThread) {
     EXPECT_TRUE(yesterday.result->Leaderboard.empty());
 }
 
+// Logged in with the device first, then with the signed-in player's one-time code: the client sends its
+// device session along, so the device's account and its row join the player's account.
+TEST_P(BackendClientTest, ACodeLoginAfterADeviceLoginBringsTheDeviceAccountAlong) {
+    ASSERT_TRUE(login("desktop-device-0009").result);
+    ASSERT_TRUE(script("postScoreToDailyLeaderboard", {{"score", 140}}).result);
+    const auto signedIn = server_->postRaw(
+        "/Services/SignIn", json{{"TitleId", "hoplark"}, {"UserName", "Hopper"}, {"Password", "correct horse"}}.dump());
+    ASSERT_EQ(signedIn.status, 200) << signedIn.rawBody;
+    const std::string playerId = signedIn.data().at("PlayerId");
+    const auto code = server_->postRaw("/Services/GetServerAuthCode", "{}", signedIn.data().at("SessionTicket"));
+    ASSERT_EQ(code.status, 200) << code.rawBody;
+
+    const auto linked = game_.await<LoginResult>([&](auto ok, auto fail) {
+        client_->LoginWithGoogleAccount({code.data().at("ServerAuthCode"), true, ""}, ok, fail);
+    });
+    ASSERT_TRUE(linked.result) << linked.error->GenerateErrorReport();
+    EXPECT_EQ(linked.result->PlayFabId, playerId);
+    const auto top = board(100);
+    ASSERT_TRUE(top.result);
+    ASSERT_EQ(top.result->Leaderboard.size(), 1u);
+    EXPECT_EQ(top.result->Leaderboard[0].PlayFabId, playerId);
+    EXPECT_EQ(top.result->Leaderboard[0].StatValue, 140);
+    const auto again = login("desktop-device-0009");
+    ASSERT_TRUE(again.result);
+    EXPECT_EQ(again.result->PlayFabId, playerId) << "the device logs in to the player's account now";
+}
+
 TEST_P(BackendClientTest, TheDayBoundaryMovesSeedAndVersion) {
     ASSERT_TRUE(login("desktop-device-0002").result);
     server_->clock().set((kDay + 1) * server::TournamentCalendar::kMillisPerDay - 1);
