@@ -177,7 +177,11 @@ TEST_P(BackendClientTest, LoginNameSeedPostAndLeaderboardsOnTheGameThread) {
 // device session along, so the device's account and its row join the player's account.
 TEST_P(BackendClientTest, ACodeLoginAfterADeviceLoginBringsTheDeviceAccountAlong) {
     ASSERT_TRUE(login("desktop-device-0009").result);
-    ASSERT_TRUE(script("postScoreToDailyLeaderboard", {{"score", 140}}).result);
+    const auto seed = script("getSeed").result->FunctionResult.at("seed").get<std::string>();
+    ASSERT_TRUE(script("postScoreToDailyLeaderboard",
+                       {{"score", 140},
+                        {"replay", hoplark::testing::toBase64(hoplark::testing::stubReplay(140, std::stoll(seed)))}})
+                    .result);
     const auto signedIn = server_->postRaw(
         "/Services/SignIn", json{{"TitleId", "hoplark"}, {"UserName", "Hopper"}, {"Password", "correct horse"}}.dump());
     ASSERT_EQ(signedIn.status, 200) << signedIn.rawBody;
