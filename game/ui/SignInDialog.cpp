@@ -171,6 +171,11 @@ void SignInDialogLogic::OnClosePressed() {
 }
 
 void SignInDialogLogic::update() {
+    if (!isOpen() || userNameField == nullptr || passwordField == nullptr) return;
+    // Typing again puts the last attempt's line away.
+    if (!busy_ && messageText != nullptr && !input().typedText().empty() &&
+        (userNameField->isFocused() || passwordField->isFocused()))
+        messageText->text.clear();
     // Tab moves between the two fields.
     if (!isOpen() || !input().getKeyDown(engine::Key::Tab) || userNameField == nullptr || passwordField == nullptr)
         return;

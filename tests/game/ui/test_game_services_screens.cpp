@@ -175,6 +175,7 @@ TEST_F(ServicesScreens, SettingsSignInRefusesAWrongPasswordThenSignsInAndOut) {
     EXPECT_FALSE(services.isSignedIn());
 
     type("s3cret pw");
+    EXPECT_EQ(label("SignInMessage"), "") << "the refusal stays while the player types again";
     tap("SignInSubmitButton");
     ASSERT_EQ(services.passwordAttempts.size(), 2u);
     EXPECT_EQ(services.passwordAttempts[1].second, "s3cret pw");
@@ -294,6 +295,18 @@ TEST_F(ServicesScreens, AClassicRunThatUnlocksAnAchievementListsItAndTheGameOver
     frames(1.0f);
     EXPECT_FALSE(shown("AchievementsMenu"));
     EXPECT_TRUE(shown("GameOverMenu")) << "the back key that closed the screen also left the game-over screen";
+}
+
+TEST_F(ServicesScreens, ADailyRunThatEarnsAStarAchievementListsIt) {
+    bootDaily(20260101);
+    frames(0.5f);
+    Player::playerHighScoreDailyTournament = 160;
+    player().earnedStar = true;
+    player().setPlayerDead(true);  // the death asks for the bronze and silver star achievements
+    frames(6.0f);                  // the star reward dialog, then the screen
+    EXPECT_TRUE(services.isAchievementUnlocked("EarnedBronzeStar"));
+    EXPECT_TRUE(shown("AchievementStat")) << "the run's unlock has no row";
+    EXPECT_FALSE(SocialManager::newAchievement);
 }
 
 TEST_F(ServicesScreens, TheMenuPercentageIsWhatTheServicesHold) {
