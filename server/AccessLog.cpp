@@ -1,26 +1,53 @@
 #include "server/AccessLog.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <ctime>
-#include <stdexcept>
 
-#include <spdlog/fmt/fmt.h>
 #include <spdlog/spdlog.h>
 
 namespace hoplark::server {
 namespace {
 
+// Each thread keeps to one buffer of every log; threads are spread over the buffers in turn.
+std::size_t shardOfThisThread() {
+    static std::atomic<std::size_t> next{0};
+    thread_local const std::size_t shard = next.fetch_add(1, std::memory_order_relaxed) % AccessLog::kShards;
+    return shard;
+}
+
+void appendPadded(std::string& out, unsigned value, int width) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 12);
+    for (int i = n; i < width; ++i)
+        out += '0';
+    while (n > 0)
+        out += digits[--n];
+}
+
+template <typename T> void appendNumber(std::string& out, T value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, end);
+}
+
 // Client addresses and routes are already clean; escape anyway, so that no record can ever be split
 // over lines or break the JSON.
-void appendEscaped(std::string& out, const std::string& text) {
+void appendEscaped(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (u < 0x20 || u >= 0x7f) {
-            out += fmt::format("\\u{:04x}", u);
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
         } else {
             out += c;
         }
@@ -67,19 +94,25 @@ void AccessLog::openFile() {
     ownsFile_ = true;
 }
 
-void AccessLog::write(AccessRecord record) {
+void AccessLog::write(const AccessRecord& record) {
     if (!enabled_) return;
-    bool wake = false;
+    thread_local std::string line;
+    line.clear();
+    formatTo(line, record);
+    line += '\n';
+    Shard& shard = shards_[shardOfThisThread()];
+    bool handOff = false;
     {
-        std::lock_guard lock(mutex_);
-        if (queue_.size() >= kMaxQueued) {
-            dropped_.fetch_add(1);
+        std::lock_guard lock(shard.mutex);
+        if (shard.text.size() + line.size() > kShardBytes) {
+            dropped_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        wake = queue_.empty();
-        queue_.push_back(std::move(record));
+        shard.text += line;
+        handOff = shard.text.size() >= kHandOffBytes;
     }
-    if (wake) ready_.notify_one();
+    // Only the first full buffer wakes the writer; a wake-up lost here is made up by its interval.
+    if (handOff && !handOff_.exchange(true)) ready_.notify_one();
 }
 
 void AccessLog::reopen() {
@@ -91,58 +124,101 @@ void AccessLog::reopen() {
 void AccessLog::flush() {
     if (!enabled_) return;
     std::unique_lock lock(mutex_);
-    drained_.wait(lock, [&] { return queue_.empty() && !writing_; });
+    const std::uint64_t ticket = ++flushWanted_;
+    ready_.notify_one();
+    drained_.wait(lock, [&] { return flushDone_ >= ticket; });
 }
 
-std::string AccessLog::format(const AccessRecord& r) {
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(r.time.time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(millis / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    std::string out = fmt::format("{{\"time\":\"{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z\",\"client\":\"",
-                                  utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
-                                  utc.tm_sec, static_cast<int>(millis % 1000));
+std::string AccessLog::format(const AccessRecord& record) {
+    std::string out;
+    formatTo(out, record);
+    return out;
+}
+
+void AccessLog::formatTo(std::string& out, const AccessRecord& r) {
+    using namespace std::chrono;
+    const auto millis = floor<milliseconds>(r.time);
+    const auto day = floor<days>(millis);
+    const year_month_day date{day};
+    const hh_mm_ss clock{millis - day};
+    out += "{\"time\":\"";
+    appendPadded(out, static_cast<unsigned>(static_cast<int>(date.year())), 4);
+    out += '-';
+    appendPadded(out, static_cast<unsigned>(date.month()), 2);
+    out += '-';
+    appendPadded(out, static_cast<unsigned>(date.day()), 2);
+    out += 'T';
+    appendPadded(out, static_cast<unsigned>(clock.hours().count()), 2);
+    out += ':';
+    appendPadded(out, static_cast<unsigned>(clock.minutes().count()), 2);
+    out += ':';
+    appendPadded(out, static_cast<unsigned>(clock.seconds().count()), 2);
+    out += '.';
+    appendPadded(out, static_cast<unsigned>(clock.subseconds().count()), 3);
+    out += "Z\",\"client\":\"";
     appendEscaped(out, r.client);
     out += "\",\"method\":\"";
     appendEscaped(out, r.method);
     out += "\",\"route\":\"";
     appendEscaped(out, r.route);
-    out += fmt::format("\",\"status\":{},\"bytes\":{},\"ms\":{:.2f}}}", r.status, r.bytes, r.seconds * 1000.0);
-    return out;
+    out += "\",\"status\":";
+    appendNumber(out, r.status);
+    out += ",\"bytes\":";
+    appendNumber(out, r.bytes);
+    out += ",\"ms\":";
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, r.seconds * 1000.0, std::chars_format::fixed, 2).ptr;
+    out.append(text, end);
+    out += '}';
+}
+
+void AccessLog::writeOut(const std::string& text) {
+    if (sink_) {
+        std::size_t from = 0;
+        while (from < text.size()) {
+            const std::size_t end = text.find('\n', from);
+            sink_(text.substr(from, end - from));
+            from = end + 1;
+        }
+    } else if (file_) {
+        std::fwrite(text.data(), 1, text.size(), file_);
+    }
 }
 
 void AccessLog::run() {
-    std::vector<AccessRecord> batch;
-    std::string text;
+    std::array<std::string, kShards> batch;
     while (true) {
+        std::uint64_t target = 0;
+        bool stop = false;
         {
             std::unique_lock lock(mutex_);
-            writing_ = false;
-            if (queue_.empty()) drained_.notify_all();
-            ready_.wait(lock, [&] { return stopping_ || !queue_.empty() || reopen_.load(); });
-            if (stopping_ && queue_.empty()) return;
-            batch.swap(queue_);
-            writing_ = true;
+            ready_.wait_for(lock, kInterval, [&] {
+                return stopping_ || flushWanted_ > flushDone_ || reopen_.load() || handOff_.load();
+            });
+            target = flushWanted_;
+            stop = stopping_;
         }
+        handOff_.store(false);
         if (reopen_.exchange(false)) {
             openFile();
             spdlog::info("access log reopened");
         }
-        text.clear();
-        for (const auto& record : batch) {
-            if (sink_) {
-                sink_(format(record));
-            } else {
-                text += format(record);
-                text += '\n';
-            }
+        for (std::size_t i = 0; i < kShards; ++i) {
+            std::lock_guard lock(shards_[i].mutex);
+            batch[i].swap(shards_[i].text);
         }
-        if (file_ && !text.empty()) {
-            std::fwrite(text.data(), 1, text.size(), file_);
-            std::fflush(file_);
+        for (auto& text : batch) {
+            if (text.empty()) continue;
+            writeOut(text);
+            text.clear();
         }
-        batch.clear();
+        if (file_) std::fflush(file_);
+        {
+            std::lock_guard lock(mutex_);
+            flushDone_ = target;
+        }
+        drained_.notify_all();
+        if (stop) return;
     }
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +20,20 @@ std::string trim(std::string text) {
     return text.substr(first, last - first + 1);
 }
 
+// Read with a cap: the file holds one line, and a wrong path (a log, a device) must not be read whole.
 std::string readSecretFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read the server secret file " + file.string());
-    std::stringstream content;
-    content << in.rdbuf();
-    return trim(content.str());
+    std::string content(kMaxSecretFileBytes + 1, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    if (in.bad()) throw std::runtime_error("cannot read the server secret file " + file.string());
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    if (content.size() > kMaxSecretFileBytes) {
+        throw std::runtime_error("the server secret file " + file.string() + " is larger than " +
+                                 std::to_string(kMaxSecretFileBytes) +
+                                 " bytes; it must hold the secret alone, on one line");
+    }
+    return trim(content);
 }
 
 void writeAll(int fd, const std::string& text, const std::filesystem::path& file) {

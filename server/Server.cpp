@@ -209,8 +209,9 @@ struct TournamentServer::Impl {
         };
         hooks.exchanged = [this](const HttpExchange& e) {
             metrics.recordRequest(routeLabel(e.route), e.status, e.seconds);
-            accessLog->write(AccessRecord{std::chrono::system_clock::now(), e.client, printablePath(e.method),
-                                          e.route, e.status, e.bytes, e.seconds});
+            const std::string method = printablePath(e.method);
+            accessLog->write(AccessRecord{std::chrono::system_clock::now(), e.client, method, e.route, e.status,
+                                          e.bytes, e.seconds});
         };
         hooks.refused = [this](std::string_view kind) { metrics.recordRefusal(std::string(kind)); };
         hooks.exemptFromAddressCap = [this](const std::string& peer) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Side-by-side figures of two hoplark-server builds with one load driver, all on loopback:
 #   bench/server/compare.sh BASELINE_SERVER NEW_SERVER DRIVER [PHASES...]
+# Environment: PORT (18977), SECONDS_PER_PHASE (5), ROUNDS of the logging phase (3), SERVER_ARGS for both
+# servers (e.g. "--unverified-posts unranked", so that the driver's posts without a replay are stored).
 # PHASES: throughput logging slow attacks storm sigterm (default: all). BASELINE_SERVER is only used
-# by throughput and storm. Each phase starts a fresh server on a fresh SQLite file and stops it again.
+# by throughput, logging and storm. Each phase starts a fresh server on a fresh SQLite file and stops it again.
 set -euo pipefail
 
 baseline=$1 new=$2 drive=$3
@@ -11,7 +13,7 @@ phases=("$@")
 [ ${#phases[@]} -gt 0 ] || phases=(throughput logging slow attacks storm sigterm)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-port=18977
+port=${PORT:-18977}
 seconds=${SECONDS_PER_PHASE:-5}
 
 start() { # BINARY NAME EXTRA...
@@ -20,7 +22,7 @@ start() { # BINARY NAME EXTRA...
   rm -rf "$work/$name"
   mkdir -p "$work/$name"
   "$binary" --listen "127.0.0.1:$port" --data-dir "$work/$name" --ip-rate 0 --account-rate 0 \
-    --access-log "${access_log:-off}" "$@" >"$work/$name.out" 2>&1 &
+    --access-log "${access_log:-off}" ${SERVER_ARGS:-} "$@" >"$work/$name.out" 2>&1 &
   pid=$!
   for _ in $(seq 200); do
     curl -sf "http://127.0.0.1:$port/healthz" >/dev/null 2>&1 && return 0
@@ -45,14 +47,20 @@ for phase in "${phases[@]}"; do
       done
     done ;;
   logging)
-    echo "== access log on (a file) and off, this build"
-    for log in off file; do
-      echo "-- access log $log"
-      access_log=off; [ $log = file ] && access_log=$work/access.log
-      start "$new" log; "$drive" throughput --port $port --concurrency 8 --seconds "$seconds"; stop
+    echo "== access log off and on (a file), both builds, ${ROUNDS:-3} interleaved rounds"
+    for round in $(seq "${ROUNDS:-3}"); do
+      for which in baseline new; do
+        binary=$baseline; [ $which = new ] && binary=$new
+        for log in off file; do
+          echo "-- $which, access log $log (round $round)"
+          rm -f "$work/access.log"
+          access_log=off; [ $log = file ] && access_log=$work/access.log
+          start "$binary" log; "$drive" throughput --port $port --concurrency 8 --seconds "$seconds"; stop
+        done
+        echo "   access log: $(wc -l <"$work/access.log") lines, $(du -h "$work/access.log" | cut -f1)"
+      done
     done
-    access_log=off
-    echo "   access log: $(wc -l <"$work/access.log") lines, $(du -h "$work/access.log" | cut -f1)" ;;
+    access_log=off ;;
   slow)
     echo "== a well-behaved client beside 2000 slow connections, this build"
     start "$new" slow; "$drive" slow --port $port --pid "$pid" --connections 2000 --seconds "$seconds"; stop ;;

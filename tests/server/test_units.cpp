@@ -1,5 +1,6 @@
 // Small pieces of the server that decide on outside input: names, device ids, addresses, rate limits,
-// the tournament calendar, the secret file and the listen address.
+// the tournament calendar, the secret file, the listen address and the access log.
+#include "server/AccessLog.h"
 #include "server/AddressRanges.h"
 #include "server/Config.h"
 #include "server/RateLimiter.h"
@@ -8,10 +9,14 @@
 #include "server/Tournament.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace hoplark::server {
 namespace {
@@ -184,6 +189,15 @@ TEST(ServerSecret, CreatedPrivateOnceThenReused) {
     ::chmod(file.c_str(), 0644);
     loadOrCreateServerSecret("", file, warning);
     EXPECT_NE(warning.find("chmod 600"), std::string::npos);
+
+    // A secret file that is not one (a log given by mistake) is refused with the reason, not read whole.
+    std::ofstream(file, std::ios::trunc) << std::string(kMaxSecretFileBytes, 'a') << "\n";
+    try {
+        loadOrCreateServerSecret("", file, warning);
+        ADD_FAILURE() << "an oversized secret file was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("is larger than 4096 bytes"), std::string::npos) << e.what();
+    }
     std::filesystem::remove_all(dir);
 }
 
@@ -202,6 +216,68 @@ TEST(ServerConfig, ListenAddressesAndConsentRules) {
     EXPECT_EQ(parseGdprRule("2001:db8::/32=yes"), std::make_pair(std::string("2001:db8::/32"), true));
     EXPECT_FALSE(parseGdprRule("10.0.0.0/8"));
     EXPECT_FALSE(parseGdprRule("10.0.0.0/8=maybe"));
+}
+
+TEST(AccessLog, FormatsOneJsonObjectWithTheUtcTimeToTheMillisecond) {
+    using namespace std::chrono;
+    const auto time = sys_days{year{2026} / 1 / 1} + hours{12} + milliseconds{123};
+    const AccessRecord record{time, "203.0.113.9", "POST", "/Client/GetLeaderboard", 200, 512, 0.00041};
+    EXPECT_EQ(AccessLog::format(record), R"({"time":"2026-01-01T12:00:00.123Z","client":"203.0.113.9","method":"POST",)"
+                                         R"("route":"/Client/GetLeaderboard","status":200,"bytes":512,"ms":0.41})");
+    const AccessRecord odd{sys_days{year{2027} / 12 / 31} + hours{23} + minutes{59} + seconds{59} + milliseconds{7},
+                           "::1", "GET", "/a\"b\\c\nd\x7f", 404, 0, 1.5};
+    const auto parsed = nlohmann::json::parse(AccessLog::format(odd));
+    EXPECT_EQ(parsed["time"], "2027-12-31T23:59:59.007Z");
+    EXPECT_EQ(parsed["route"], "/a\"b\\c\nd\x7f");
+    EXPECT_EQ(AccessLog::format(odd).find('\n'), std::string::npos);
+}
+
+// Many request threads at once, the file moved away and reopened in the middle: every record arrives
+// once, on a line of its own, in one of the two files.
+TEST(AccessLog, LinesFromManyThreadsStayWholeAcrossAReopen) {
+    const auto dir = std::filesystem::temp_directory_path() / ("hoplark-access-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "access.log";
+    constexpr int kThreads = 8;
+    constexpr int kRecords = 4000;
+    {
+        AccessLog log(path.string());
+        std::vector<std::thread> writers;
+        for (int t = 0; t < kThreads; ++t) {
+            writers.emplace_back([&log, t] {
+                const std::string client = "10.0.0." + std::to_string(t);
+                for (int i = 0; i < kRecords; ++i) {
+                    const std::string route = "/Client/" + std::string(static_cast<std::size_t>(i % 90), 'r');
+                    log.write(AccessRecord{std::chrono::system_clock::now(), client, "POST", route, 200 + t,
+                                           static_cast<std::size_t>(i), 0.001});
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::filesystem::rename(path, dir / "access.log.1");
+        log.reopen();
+        for (auto& w : writers)
+            w.join();
+        log.flush();
+        EXPECT_EQ(log.dropped(), 0u);
+    }
+    std::vector<std::vector<bool>> seen(kThreads, std::vector<bool>(kRecords, false));
+    int lines = 0;
+    for (const auto& file : {dir / "access.log.1", path}) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line); ++lines) {
+            const auto record = nlohmann::json::parse(line); // throws on a split or mixed line
+            const int t = record["status"].get<int>() - 200;
+            const auto i = record["bytes"].get<std::size_t>();
+            ASSERT_TRUE(t >= 0 && t < kThreads && i < kRecords) << line;
+            EXPECT_EQ(record["client"], "10.0.0." + std::to_string(t));
+            EXPECT_EQ(record["route"].get<std::string>().size(), 8 + i % 90) << line;
+            EXPECT_FALSE(seen[t][i]) << "twice: " << line;
+            seen[t][i] = true;
+        }
+    }
+    EXPECT_EQ(lines, kThreads * kRecords);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
