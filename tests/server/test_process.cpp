@@ -6,8 +6,10 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -349,6 +351,53 @@ TEST_F(ProcessTest, HealthFailsWithTheReasonWhileTheDiskIsFull) {
     ASSERT_TRUE(waitForFile("freed"));
     EXPECT_FALSE(healthWithin(200, 5s).empty()) << "health did not come back with the space";
     std::ofstream(control / "stop").put('x');
+    EXPECT_EQ(child.wait(), 0) << child.output();
+}
+
+// The database files made immutable while the server runs, then writable again: /healthz must follow,
+// with the reason. Tests run as root, whom file modes do not stop, and a read-only remount is refused
+// while the server holds the files open for writing; the immutable flag stops root's writes through
+// descriptors already open too (on file systems that keep it, such as ext4).
+TEST_F(ProcessTest, HealthFailsWithTheReasonWhileTheDatabaseIsReadOnly) {
+    const int port = freePort();
+    ServerProcess child(baseArgs(port), dir() / "server.out");
+    ASSERT_TRUE(child.waitHealthy(port)) << child.output();
+    const std::string files = "'" + (dir() / "server.db").string() + "' '" + (dir() / "server.db-wal").string() + "'";
+    auto immutable = [&](bool on) {
+        return std::system(("chattr " + std::string(on ? "+i " : "-i ") + files + " 2>/dev/null").c_str()) == 0;
+    };
+    if (!immutable(true)) GTEST_SKIP() << "the immutable flag cannot be set here";
+    struct Restore {
+        std::function<bool(bool)> set;
+        ~Restore() { set(false); }
+    } restore{immutable};
+
+    httplib::Client http("127.0.0.1", port);
+    auto healthWithin = [&](int status, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto r = http.Get("/healthz"); r && r->status == status) return r->body;
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::string();
+    };
+    const auto login = http.Post("/Client/LoginWithAndroidDeviceID",
+                                 R"({"TitleId":"hoplark","AndroidDeviceId":"device-read-only"})", "application/json");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 503) << "a new player was stored in a read-only database: " << login->body;
+    const std::string unhealthy = healthWithin(503, 5s);
+    ASSERT_FALSE(unhealthy.empty()) << "still healthy while the database cannot be written";
+    const auto body = nlohmann::json::parse(unhealthy);
+    EXPECT_EQ(body["status"], "database unavailable");
+    EXPECT_FALSE(body["reason"].get<std::string>().empty()) << unhealthy;
+
+    ASSERT_TRUE(immutable(false));
+    EXPECT_FALSE(healthWithin(200, 5s).empty()) << "health did not come back once the database was writable";
+    const auto again = http.Post("/Client/LoginWithAndroidDeviceID",
+                                 R"({"TitleId":"hoplark","AndroidDeviceId":"device-read-only"})", "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200) << again->body;
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
     EXPECT_EQ(child.wait(), 0) << child.output();
 }
 
