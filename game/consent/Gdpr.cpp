@@ -156,12 +156,12 @@ engine::Routine Gdpr::webCheck(std::unique_ptr<WebRequest> request) {
 
 void Gdpr::HandleWebServiceResponse(const std::string& error, const std::string& response) {
     if (!error.empty()) {
-        engine::log::error(kTag, "isgdpr failed: {}", error);
+        engine::log::error(kTag, "isgdpr failed: {}", engine::log::outsideText(error));
         SetIsGdprApplicable(true);
         IsInitialized = true;
         info("Initialization completed with failure");
     } else {
-        info("isgdpr responded [...]\r\n" + response);
+        info("isgdpr responded [...]\r\n" + engine::log::outsideText(response));
         bool applicable = true;
         try {
             nlohmann::json reply = nlohmann::json::parse(response);
@@ -172,7 +172,7 @@ void Gdpr::HandleWebServiceResponse(const std::string& error, const std::string&
             else if (it->is_boolean()) applicable = it->get<bool>();
             else throw std::runtime_error("isgdpr is not a boolean");
         } catch (const std::exception& ex) {
-            engine::log::error(kTag, "{}", ex.what());
+            engine::log::error(kTag, "{}", engine::log::outsideText(ex.what()));
             applicable = true;
         }
         SetIsGdprApplicable(applicable);

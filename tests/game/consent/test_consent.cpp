@@ -302,6 +302,40 @@ TEST_F(Consent, EveryFailedOrUnreadableReplyCountsAsApplicableForGood) {
     }
 }
 
+// The debug log shows the service's reply and errors, which come from outside: a forged line, a terminal
+// escape or a flood must reach the log escaped and cut.
+TEST_F(Consent, TheServicesReplyAndErrorsReachTheLogEscapedAndCut) {
+    const std::string forged = "\n[GDPR] Initialization complete. IsApplicable = False\x1b[2J\r";
+    const struct {
+        std::string error;
+        std::string body;
+    } cases[] = {{"", "{\"isgdpr\":true}" + forged + std::string(100'000, 'x')},
+                 {"", "{\"isgdpr\":" + forged + "}"},
+                 {"Connection reset" + forged + std::string(100'000, 'y'), ""}};
+    const std::string prefix = "isgdpr responded [...]\r\n"; // the check's own words
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error.substr(0, 20) + c.body.substr(0, 20));
+        fresh();
+        Gdpr::IsInitialized = false;
+        log.lines.clear();
+        bootWithConsent();
+        web.answer(c.error, c.body);
+        frames(3);
+        ASSERT_TRUE(Gdpr::IsInitialized);
+        int outside = 0;
+        for (const auto& line : log.lines) {
+            if (line.tag != "GDPR") continue;
+            std::string text = line.message;
+            if (text.rfind(prefix, 0) == 0) text = text.substr(prefix.size());
+            if (text.find("IsApplicable = False") != std::string::npos) ++outside;
+            EXPECT_EQ(text.find_first_of("\n\r\x1b"), std::string::npos) << text;
+            EXPECT_LT(text.size(), 1000u);
+        }
+        EXPECT_GT(outside, 0) << "the forged text is logged, escaped";
+        engine->shutdown();
+    }
+}
+
 TEST_F(Consent, AStoredRefusalQuitsTheGameWithItsRecordsSaved) {
     bootWithConsent();
     web.answer("", "{\"isgdpr\":true}");
