@@ -68,46 +68,80 @@ std::filesystem::path programFolder(const char* argv0) {
 }
 
 // Real frame times of a session, for --frame-stats: the first second (start-up, first layouts) is left out.
+// Each frame's work is split into the game's own (the ticks: input, update, building the scene's draw list;
+// then blending and submitting the draw calls) and the present, where a renderer may do its drawing.
 class FrameStats {
 public:
+    struct Work {
+        double update = 0.0;  // seconds
+        double draw = 0.0;
+        double present = 0.0;
+        int ticks = 0;
+    };
     void add(double seconds, double since) {
+        since_ = since;
         counting_ = since >= 1.0;
         if (counting_) times_.push_back(seconds * 1000.0);
     }
-    // The frame's own work (ticks, drawing, presenting; not the wait for the next frame).
-    void addWork(double seconds, int ticks) {
+    // Opens a per-frame log (CSV: seconds since start, frame, update, draw, present in ms, ticks).
+    bool openLog(const std::string& path) {
+        log_ = std::fopen(path.c_str(), "w");
+        if (log_ != nullptr) std::fprintf(log_, "t,frameMs,updateMs,drawMs,presentMs,ticks\n");
+        return log_ != nullptr;
+    }
+    void addWork(const Work& w) {
         if (!counting_) return;
-        const double ms = seconds * 1000.0;
-        workMaxMs_ = std::max(workMaxMs_, ms);
-        workOver16_ += ms > 1000.0 / 60.0;
-        maxTicks_ = std::max(maxTicks_, ticks);
+        const double own = (w.update + w.draw) * 1000.0;
+        const double all = own + w.present * 1000.0;
+        update_.push_back(w.update * 1000.0);
+        draw_.push_back(w.draw * 1000.0);
+        own_.push_back(own);
+        present_.push_back(w.present * 1000.0);
+        workMaxMs_ = std::max(workMaxMs_, all);
+        workOver16_ += all > 1000.0 / 60.0;
+        ownOver16_ += own > 1000.0 / 60.0;
+        maxTicks_ = std::max(maxTicks_, w.ticks);
+        if (log_ != nullptr)
+            std::fprintf(log_, "%.4f,%.3f,%.3f,%.3f,%.3f,%d\n", since_, times_.back(), w.update * 1000.0,
+                         w.draw * 1000.0, w.present * 1000.0, w.ticks);
     }
     void print(std::FILE* out) {
+        if (log_ != nullptr) std::fclose(log_);
+        log_ = nullptr;
         if (times_.empty()) {
             std::fprintf(out, "{\"frames\": 0}\n");
             return;
         }
-        std::vector<double> sorted = times_;
-        std::sort(sorted.begin(), sorted.end());
         double sum = 0.0;
         for (double t : times_) sum += t;
-        const auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))]; };
         const auto over33 = std::count_if(times_.begin(), times_.end(), [](double t) { return t > 33.0; });
         std::fprintf(out,
                      "{\"frames\": %zu, \"meanMs\": %.2f, \"medianMs\": %.2f, \"p99Ms\": %.2f, \"maxMs\": %.2f, "
                      "\"over33Ms\": %lld, \"fps\": %.1f, \"workMaxMs\": %.2f, \"workOver16_7Ms\": %lld, "
-                     "\"maxTicksPerFrame\": %d}\n",
-                     times_.size(), sum / static_cast<double>(times_.size()), at(0.5), at(0.99), sorted.back(),
-                     static_cast<long long>(over33), 1000.0 * static_cast<double>(times_.size()) / sum, workMaxMs_,
-                     workOver16_, maxTicks_);
+                     "\"ownP99Ms\": %.2f, \"ownMaxMs\": %.2f, \"ownOver16_7Ms\": %lld, \"updateMaxMs\": %.2f, "
+                     "\"drawMaxMs\": %.2f, \"presentP99Ms\": %.2f, \"presentMaxMs\": %.2f, \"maxTicksPerFrame\": %d}\n",
+                     times_.size(), sum / static_cast<double>(times_.size()), at(times_, 0.5), at(times_, 0.99),
+                     at(times_, 1.0), static_cast<long long>(over33),
+                     1000.0 * static_cast<double>(times_.size()) / sum, workMaxMs_, workOver16_, at(own_, 0.99),
+                     at(own_, 1.0), ownOver16_, at(update_, 1.0), at(draw_, 1.0), at(present_, 0.99),
+                     at(present_, 1.0), maxTicks_);
     }
 
 private:
-    std::vector<double> times_;
+    static double at(std::vector<double> values, double q) {
+        if (values.empty()) return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
+    }
+
+    std::vector<double> times_, update_, draw_, own_, present_;
     bool counting_ = false;
+    double since_ = 0.0;
     double workMaxMs_ = 0.0;
     long long workOver16_ = 0;
+    long long ownOver16_ = 0;
     int maxTicks_ = 0;
+    std::FILE* log_ = nullptr;
 };
 
 // Starts this program afresh with the same arguments less one flag (leaving the demo for the player's game).
@@ -139,6 +173,7 @@ int main(int argc, char** argv) {
     bool verbose = false;
     bool autoplay = false;
     bool frameStats = false;
+    std::string frameLog;
     int frameCap = 60;
     std::string motionBlur = "auto";
     std::string lang;
@@ -183,7 +218,12 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"auto", "on", "off"}));
     app.add_flag("--frame-stats", frameStats,
                  "On quitting, print the real frame times after the first second as JSON (mean, median, 99th "
-                 "percentile, longest, frames over 33 ms) and the longest work of one frame (ticks, drawing, presenting)");
+                 "percentile, longest, frames over 33 ms), the longest work of one frame (ticks, drawing, presenting), "
+                 "the game's own work (ticks and drawing: 99th percentile, longest, frames over 16.7 ms) and the "
+                 "present apart");
+    app.add_option("--frame-log", frameLog,
+                   "Also write every frame's times after the first second to this CSV file "
+                   "(seconds since start, frame, update, draw, present in ms, ticks); implies --frame-stats");
     app.add_option("--lang", lang,
                    "Play in this language instead of the system's: en-US, fr, de, it, ja, ko, pt-BR, ru-RU, es, "
                    "zh-CHS, zh-CHT (or any locale name such as pt_PT; unsupported ones play in English)");
@@ -398,6 +438,10 @@ int main(int argc, char** argv) {
     engine::FrameBlender blender;
     engine::InputSnapshot snapshot;
     FrameStats stats;
+    if (!frameLog.empty()) {
+        frameStats = true;
+        if (!stats.openLog(frameLog)) engine::log::warn("Hoplark", "cannot write the frame log {}", frameLog);
+    }
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     const auto begin = last;
@@ -450,6 +494,7 @@ int main(int argc, char** argv) {
             }
         }
         owed += std::min(dt, maxCatchUp);
+        FrameStats::Work work;
         int ticks = 0;
         while (owed >= tick && ticks < maxTicksPerFrame) {
             if (!runTick()) {
@@ -468,11 +513,19 @@ int main(int argc, char** argv) {
         if (quitting && leaveDemo) break;
         if (ticks == maxTicksPerFrame) owed = std::min(owed, tick);
         if (ticks == 0 && !win->pumpEvents()) break;
+        const auto drawStart = Clock::now();
         blender.blend(previousTick, lastTick, static_cast<float>(owed / tick), frame);
         win->draw(frame, engine.sprites());
         screenCapture.frameDrawn(*win);
+        const auto presentStart = Clock::now();
         win->present();
-        if (frameStats) stats.addWork(std::chrono::duration<double>(Clock::now() - frameStart).count(), ticks);
+        if (frameStats) {
+            work.update = std::chrono::duration<double>(drawStart - frameStart).count();
+            work.draw = std::chrono::duration<double>(presentStart - drawStart).count();
+            work.present = std::chrono::duration<double>(Clock::now() - presentStart).count();
+            work.ticks = ticks;
+            stats.addWork(work);
+        }
         // Paced after the present, which is where a renderer may do its drawing work.
         if (pace) {
             const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frameCap));
