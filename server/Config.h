@@ -74,6 +74,7 @@ struct ServerConfig {
     double verifyCpuSeconds = 3;     // CPU cap of one verification
     std::int64_t verifyMemoryMb = 1024; // address-space cap of the verifier; 0: none
     int verifyDeadlineMs = 8000;     // wall-clock time before a verifier is killed
+    int verifyNice = 10;             // nice level of the verifier processes (0 to 19)
     // A post that is not verified is refused, or with this set kept apart from the board, unranked.
     bool keepUnverified = false;
     // Slack allowed between a run's game time and the time since its player was handed the seed.

@@ -171,6 +171,7 @@ struct TournamentServer::Impl {
             verify.cpuSeconds = config.verifyCpuSeconds;
             verify.memoryBytes = config.verifyMemoryMb * 1024 * 1024;
             verify.deadline = std::chrono::milliseconds(config.verifyDeadlineMs);
+            verify.niceness = config.verifyNice;
             verifier = std::make_unique<VerifierPool>(verify);
             metrics.addGauge("hoplark_verifier_queued", "Posted runs waiting for the verifier.",
                              [this] { return static_cast<double>(verifier->queued()); });

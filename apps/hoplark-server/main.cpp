@@ -250,6 +250,11 @@ int main(int argc, char** argv) {
                    "Wall-clock milliseconds before a verifier is killed and its run refused")
         ->check(CLI::Range(100, 600000))
         ->capture_default_str();
+    app.add_option("--verify-nice", config.verifyNice,
+                   "Nice level of the verifier processes: 10 lets requests go first on a busy machine, 0 "
+                   "gives verifications an equal share")
+        ->check(CLI::Range(0, 19))
+        ->capture_default_str();
     std::string unverified = "refuse";
     app.add_option("--unverified-posts", unverified,
                    "What a daily post that is not verified gets: refuse (ScoreNotVerified), or unranked "

@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
     int postConcurrency = 0;
     int workers = 0;
     int threads = 0;
+    double postRate = -1;
+    int nice = 10;
     std::string workDir = (std::filesystem::temp_directory_path() / "hoplark-verify-bench").string();
     CLI::App app{"Verified daily posts beside reads, on loopback (SQLite)"};
     app.add_option("--verifier", verifier, "The verifier program (default: hoplark-sim of this build tree)");
@@ -119,6 +121,11 @@ int main(int argc, char** argv) {
     app.add_option("--read-concurrency", readConcurrency, "Clients reading the top 100")->capture_default_str();
     app.add_option("--post-concurrency", postConcurrency, "Clients posting (0: twice the workers)")
         ->capture_default_str();
+    app.add_option("--post-rate", postRate,
+                   "Posts sent per second in all (default: 4 per available core, the target; 0: as fast as "
+                   "the server takes them)");
+    app.add_option("--verify-nice", nice, "Nice level of the verifiers (the server's --verify-nice)")
+        ->capture_default_str();
     app.add_option("--workers", workers, "Verifier workers (0: one per available core)")->capture_default_str();
     app.add_option("--threads", threads, "Server I/O threads (0: the server's default)")->capture_default_str();
     app.add_option("--work-dir", workDir, "Directory for the database and the replay (emptied first)")
@@ -128,6 +135,7 @@ int main(int argc, char** argv) {
     const int cores = coresAvailable();
     if (workers <= 0) workers = cores;
     if (postConcurrency <= 0) postConcurrency = 2 * workers;
+    if (postRate < 0) postRate = 4.0 * cores;
     if (verifier.empty()) {
         const auto self = std::filesystem::read_symlink("/proc/self/exe").parent_path();
         verifier = (self.parent_path().parent_path() / "apps" / "hoplark-sim" / "hoplark-sim").string();
@@ -165,6 +173,7 @@ int main(int argc, char** argv) {
     config.accessLog = [](const std::string&) {};
     config.verifierPath = verifier;
     config.verifyWorkers = workers;
+    config.verifyNice = nice;
     // The bench posts a recorded run at once: the handout check is not what is measured here.
     config.handoutMarginSeconds = 86400;
     hoplark::server::TournamentServer server(config);
@@ -183,15 +192,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the replay does not verify: %s\n", first.dump().c_str());
         return 1;
     }
-    std::printf("hoplark-server verified posts: %d cores available, %d verifier workers, %d readers, %d posters, "
-                "%.0f s per phase\n  replay: %zu bytes, score %lld, %s\n",
-                cores, workers, readConcurrency, postConcurrency, seconds, replay.size(),
+    std::printf("hoplark-server verified posts: %d cores available, %d verifier workers, %d readers, %d posters "
+                "(%s), %.0f s per phase\n  replay: %zu bytes, score %lld, %s\n",
+                cores, workers, readConcurrency, postConcurrency,
+                postRate > 0 ? (std::to_string(postRate) + " posts/s offered").c_str() : "as fast as taken", seconds,
+                replay.size(),
                 static_cast<long long>(replayScore), verifier.c_str());
 
     const Reads alone = driveReads(port, readConcurrency, seconds, ticket);
     std::printf("  %-40s %9.0f req/s\n", "top-100 read alone", alone.perSecond());
 
     std::atomic<std::uint64_t> verified{0}, busy{0}, refused{0};
+    std::atomic<std::uint64_t> sent{0}; // paced: post n goes out at started + n / postRate
     std::atomic<bool> stop{false};
     std::vector<std::thread> posters;
     const double cpuBefore = childCpuSeconds();
@@ -202,6 +214,14 @@ int main(int argc, char** argv) {
             c.set_keep_alive(true);
             c.set_read_timeout(30, 0);
             while (!stop.load()) {
+                if (postRate > 0) {
+                    const auto n = sent.fetch_add(1);
+                    const auto due = started + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(static_cast<double>(n) / postRate));
+                    while (!stop.load() && Clock::now() < due)
+                        std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), 20ms));
+                    if (stop.load()) break;
+                }
                 int s = 0;
                 const json reply = call(c, "/Client/ExecuteCloudScript", post, ticket, &s);
                 if (s == 200) {

@@ -8,6 +8,7 @@
 //   sleep-ms=N             wait before answering (deadline tests)
 //   wait-for=PATH          wait until that file exists (queue tests)
 //   spin=1                 burn CPU without end (CPU cap tests)
+//   burn-ms=N              use N ms of CPU first, as a real check would (load measurements)
 //   alloc-mb=N             take and touch N MiB first (memory cap tests)
 //   garbage=1              answer something that is not JSON
 //   exit=N                 exit with N without answering
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -86,6 +88,11 @@ int main(int argc, char** argv) {
     if (run.contains("wait-for")) {
         while (!std::ifstream(run["wait-for"]))
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (run.contains("burn-ms")) {
+        const auto until = std::clock() + static_cast<std::clock_t>(std::atof(run["burn-ms"].c_str()) / 1000.0 * CLOCKS_PER_SEC);
+        volatile unsigned long long x = 0;
+        while (std::clock() < until) x = x + 1;
     }
     if (run.contains("spin")) {
         volatile unsigned long long x = 0;
