@@ -161,6 +161,7 @@ void LeaderboardViewManager::OnRefreshedLeaderboard(const RefreshedLeaderboard& 
         if (thisUserTopEntry != nullptr) thisUserTopEntry->color = kNoOwnRowColor;
     }
     showRowsInView();
+    updateOwnWatch();
 }
 
 // C. One row -------------------------------------------------------------------------------------------------
@@ -227,9 +228,29 @@ void LeaderboardViewManager::watchRun(const std::string& playFabId, engine::Game
         [ref, row](const std::string&) {
             // No run to show (none kept, or out of reach): the row, if still listed, stops offering one.
             LeaderboardViewManager* view = ref.get();
-            if (view == nullptr || std::find(view->rows_.begin(), view->rows_.end(), row) == view->rows_.end()) return;
+            if (view == nullptr) return;
+            if (row == nullptr) {
+                view->ownRunMissing_ = true;
+                view->updateOwnWatch();
+                return;
+            }
+            if (std::find(view->rows_.begin(), view->rows_.end(), row) == view->rows_.end()) return;
             if (row->transform().childCount() > 4) row->transform().child(4)->gameObject().setActive(false);
         });
+}
+
+void LeaderboardViewManager::watchOwnRun() {
+    if (PlayFabManager::Instance != nullptr) watchRun(PlayFabManager::Instance->mPlayfabID, nullptr);
+}
+
+void LeaderboardViewManager::updateOwnWatch() {
+    if (ownWatchButton == nullptr) return;
+    const PlayFabManager* client = PlayFabManager::Instance;
+    const int rank = client == nullptr ? -1
+                     : viewingTodaysTournament() ? client->PlayerRankThisVersion()
+                                                 : client->PlayerRankLastVersion();
+    show(ownWatchButton, watchReplay && client != nullptr && !client->mPlayfabID.empty() && userEntry == nullptr &&
+                             numEntries > 0 && rank > 0 && !ownRunMissing_);
 }
 
 // D. The own rank --------------------------------------------------------------------------------------------
@@ -253,6 +274,7 @@ void LeaderboardViewManager::OnRetrievedPlayerRank(const RetrievedPlayerRank& e)
     } else if (PlayerScore != nullptr) {
         PlayerScore->text = std::to_string(score);
     }
+    updateOwnWatch();
 }
 
 // E. Paging --------------------------------------------------------------------------------------------------
@@ -281,6 +303,8 @@ engine::Routine LeaderboardViewManager::reloadList(bool today) {
     show(loadIcon, true);
     show(NoScoresFound, false);
     numEntries = 0;
+    ownRunMissing_ = false;
+    show(ownWatchButton, false);
     userEntry = nullptr;
     thisUserRank = -1;
     for (engine::GameObject* row : rows_) engine().destroy(*row);

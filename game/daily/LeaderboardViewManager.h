@@ -56,6 +56,8 @@ class LeaderboardViewManager : public engine::Component {
     engine::GameObject* NetworkError = nullptr;
     engine::ui::Image* thisUserTopEntry = nullptr;
     engine::GameObject* PlayerEntry = nullptr;
+    // In the fixed own row: plays the own run while the own row is not in the list but ranks.
+    engine::GameObject* ownWatchButton = nullptr;
     engine::ui::RectTransform* canvasPanel = nullptr;
     // The clipping window of the list: where a drag scrolls it.
     engine::ui::RectTransform* listViewport = nullptr;
@@ -88,6 +90,7 @@ class LeaderboardViewManager : public engine::Component {
     // Fetches a player's run of the tournament viewed and hands it to `watchReplay`; a run that cannot be
     // had takes its row's button away.
     void watchRun(const std::string& playFabId, engine::GameObject* row);
+    void watchOwnRun();
 
     // "month.day.year" of a UTC time, without leading zeros.
     static std::string tournamentDate(std::int64_t unixSeconds);
@@ -104,6 +107,7 @@ class LeaderboardViewManager : public engine::Component {
     void scroll();
     void slide();
     void showRowsInView();
+    void updateOwnWatch();
     void showNameMessage(const std::string& message);
     std::string savedName() const;
     static bool validName(const std::string& name);
@@ -116,4 +120,5 @@ class LeaderboardViewManager : public engine::Component {
     engine::Vec2 lastTouch_{};
     float dragSpeed_ = 0.0f; // list units per second, smoothed
     bool unloaded_ = false;
+    bool ownRunMissing_ = false; // the own run was asked for and the backend has none
 };

@@ -127,6 +127,10 @@ void buildLeaderboardView(Engine& e) {
     field.addListener([ref = input.weakAs<ui::InputField>()] {
         if (ui::InputField* f = ref.get()) f->activate();
     });
+    // The own run, when the own row is not in the list (ranked below it).
+    ui::Button& ownWatch = smallButton(e, "OwnWatch", own.transform(), "\u25B6", 24.0f, kGhost, Palette::white);
+    place(rt(ownWatch), ui::Anchor::Right, -136.0f, 0.0f, 44.0f, 44.0f);
+    ownWatch.gameObject().setActive(false);
     ui::Label& message = text(e, "NameMessage", p, "", 20.0f, Palette::warning);
     place(rt(message), ui::Anchor::Top, 0.0f, -196.0f, kWidth - 30.0f, 28.0f);
     message.gameObject().setActive(false);
@@ -170,10 +174,12 @@ void buildLeaderboardView(Engine& e) {
     view.NetworkError = &errorDim;
     view.thisUserTopEntry = &own;
     view.PlayerEntry = &own.gameObject();
+    view.ownWatchButton = &ownWatch.gameObject();
     view.listViewport = &window;
 
     onViewClick(left, view, [](LeaderboardViewManager& v) { v.OnLeftArrowTapped(); });
     onViewClick(right, view, [](LeaderboardViewManager& v) { v.OnRightArrowTapped(); });
     onViewClick(close, view, [](LeaderboardViewManager& v) { v.onCloseView(); });
+    onViewClick(ownWatch, view, [](LeaderboardViewManager& v) { v.watchOwnRun(); });
     onViewClick(ok, view, [](LeaderboardViewManager& v) { v.OnNetworkErrorDismiss(); });
 }

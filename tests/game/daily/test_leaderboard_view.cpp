@@ -208,6 +208,33 @@ TEST_F(LeaderboardView, TheBestRunsAndTheOwnOneCanBeWatchedFromTheirRows) {
         EXPECT_FALSE(watchOf(row).activeSelf()) << row;
 }
 
+// A player ranked below the hundred listed rows watches their own run from the fixed row at the top.
+TEST_F(LeaderboardView, AnOwnRunBelowTheListIsWatchedFromTheFixedRow) {
+    std::vector<std::string> watched;
+    LeaderboardViewManager::watchReplay = [&](const std::string& bytes) { watched.push_back(bytes); };
+    struct Reset {
+        ~Reset() { LeaderboardViewManager::watchReplay = {}; }
+    } reset;
+    backend->today = boardOf(100, 20454);
+    backend->ownToday = boardOf(1, 20454, "SELF0001", 0, 5);
+    backend->ownToday.Leaderboard[0].Position = 149;
+    backend->replays = {{"SELF0001", "my run"}};
+    bootToGameOver(5);
+    LeaderboardViewManager& view = openView();
+    ASSERT_EQ(view.numEntries, 100);
+    ASSERT_EQ(view.userEntry, nullptr);
+    engine::GameObject* own = engine->find("OwnWatch");
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->activeInHierarchy());
+    click("OwnWatch");
+    wait(0.1f);
+    EXPECT_EQ(watched, std::vector<std::string>{"my run"});
+    // Yesterday the player has no rank: nothing to watch there.
+    click("LeftButton");
+    wait(0.5f);
+    EXPECT_FALSE(own->activeSelf());
+}
+
 TEST_F(LeaderboardView, TheFixedRowShowsTheLocalBestAndIgnoresRanksOfTheOtherDay) {
     // The backend still has an older score of the player's (50); the local best of today is 120.
     backend->today = boardOf(10, 20454, "SELF0001", 3, 50);
