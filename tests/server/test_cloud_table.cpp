@@ -1,0 +1,43 @@
+// The server keeps its own table of the game's cloud variables (it shares no code with the game); this
+// holds the two together: same names in the same order, same types, rules and defaults.
+#include "game/services/CloudVariables.h"
+#include "server/CloudCopy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using hoplark::server::CloudRule;
+using hoplark::server::CloudType;
+
+TEST(CloudTableTest, TheServersTableIsTheGames) {
+    const auto& game = CloudVariables::all();
+    const auto& server = hoplark::server::cloudVariableTable();
+    ASSERT_EQ(game.size(), server.size());
+    for (std::size_t i = 0; i < game.size(); ++i) {
+        const auto& spec = server[i];
+        SCOPED_TRACE(spec.name);
+        EXPECT_STREQ(game[i]->key(), spec.name);
+        const CloudRule rule = game[i]->rule() == MergeRule::Highest  ? CloudRule::Highest
+                               : game[i]->rule() == MergeRule::Lowest ? CloudRule::Lowest
+                                                                      : CloudRule::Latest;
+        EXPECT_EQ(rule, spec.rule);
+        if (const auto* v = dynamic_cast<const CloudVariable<int>*>(game[i])) {
+            EXPECT_EQ(spec.type, CloudType::Int);
+            EXPECT_EQ(std::get<std::int64_t>(spec.defaultValue), v->defaultValue());
+        } else if (const auto* b = dynamic_cast<const CloudVariable<bool>*>(game[i])) {
+            EXPECT_EQ(spec.type, CloudType::Bool);
+            EXPECT_EQ(std::get<bool>(spec.defaultValue), b->defaultValue());
+        } else if (const auto* f = dynamic_cast<const CloudVariable<float>*>(game[i])) {
+            EXPECT_EQ(spec.type, CloudType::Float);
+            EXPECT_EQ(std::get<double>(spec.defaultValue), static_cast<double>(f->defaultValue()));
+        } else if (const auto* s = dynamic_cast<const CloudVariable<std::string>*>(game[i])) {
+            EXPECT_EQ(spec.type, CloudType::String);
+            EXPECT_EQ(std::get<std::string>(spec.defaultValue), s->defaultValue());
+        } else {
+            ADD_FAILURE() << "a cloud variable of a type the server does not know";
+        }
+    }
+}
+
+} // namespace
