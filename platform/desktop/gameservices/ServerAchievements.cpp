@@ -68,6 +68,7 @@ void ServerGameServices::unlockAchievement(const std::string& id, std::function<
     }
     if (std::find(unlockedThisRun_.begin(), unlockedThisRun_.end(), id) == unlockedThisRun_.end())
         unlockedThisRun_.push_back(id);
+    if (signedIn_) resumeFlush();
     const bool known = isAchievementUnlocked(id);
     auto keep = [this, id, known] {
         if (known) return;
@@ -117,6 +118,7 @@ void ServerGameServices::submitScore(const std::string& leaderboardId, long long
         if (onResult) onResult(true);
         return;
     }
+    resumeFlush();
     call("SubmitScore", {{"LeaderboardId", leaderboardId}, {"Value", value}},
          [this, leaderboardId, keep, onResult](const ServiceReply& r) {
              if (r.ok() || r.status == 400) {
@@ -131,14 +133,25 @@ void ServerGameServices::submitScore(const std::string& leaderboardId, long long
          });
 }
 
+void ServerGameServices::resumeFlush() {
+    if (flushAfter_ && std::chrono::steady_clock::now() >= *flushAfter_) flushPending();
+}
+
 // What waited goes out one call after another (a long offline stretch may have kept dozens), and stops at
 // the first that finds the server busy or gone: the rest waits for the next sign-in.
 void ServerGameServices::flushPending() {
     if (flushing_ || !signedIn_) return;
+    flushAfter_.reset();
     auto again = [this](const ServiceReply& r, bool taken) {
         flushing_ = false;
-        if (taken) flushPending();
-        else handleSessionReply(r);
+        if (taken) {
+            flushPending();
+        } else if (r.status == 429) {
+            // Too many calls at once: the rest goes with the game's next call after the wait the server named.
+            flushAfter_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, r.retryAfterSeconds));
+        } else {
+            handleSessionReply(r);
+        }
     };
     if (!sync_.pendingUnlocks.empty()) {
         flushing_ = true;

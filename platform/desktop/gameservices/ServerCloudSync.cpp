@@ -61,6 +61,7 @@ void ServerGameServices::saveCloud(const nlohmann::json&) {
         cloudSaveComplete(false);
         return;
     }
+    resumeFlush();
     // The copy sent is the one current when the save goes out (a save held behind another sends the latest).
     saveWanted_ = true;
     pumpCloud();

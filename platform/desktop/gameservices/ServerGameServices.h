@@ -100,6 +100,7 @@ class ServerGameServices final : public GameServices {
     bool takeServerCopy(const nlohmann::json& data);
     std::vector<AchievementState> localAchievements() const;
     void flushPending();
+    void resumeFlush();
     void refreshAchievements(std::function<void(bool)> then = {});
     void rememberUnlock(const std::string& id, long long at);
     void saveSync();
@@ -126,7 +127,8 @@ class ServerGameServices final : public GameServices {
     std::vector<std::string> unlockedThisRun_;
     std::vector<AchievementState> listed_;
     std::set<std::string> refused_;
-    bool flushing_ = false;  // one waiting unlock or value on its way  // ids the server does not know, not asked again in this run  // the server's last list: every achievement it knows
+    bool flushing_ = false;  // one waiting unlock or value on its way
+    std::optional<std::chrono::steady_clock::time_point> flushAfter_;  // the server asked to wait before more  // ids the server does not know, not asked again in this run  // the server's last list: every achievement it knows
 };
 
 } // namespace hoplark::gameservices

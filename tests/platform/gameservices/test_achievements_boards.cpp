@@ -72,6 +72,41 @@ TEST_F(Achievements, UnlocksAndValuesMadeOfflineWaitOnDiskAndReachTheServerAtThe
     EXPECT_EQ(bestOnServer("Hopper", "HighestLeap"), 64);
 }
 
+TEST_F(Achievements, WhatWaitedIsSentWithinTheServersCallLimitAndTheRestFollowsAfterItsWait) {
+    auto config = TestServer::defaultConfig(db->url());
+    config.accountRate = 5;  // five calls a second after a burst of 10: the sign-ins' calls and a few unlocks
+    config.accountBurst = 10;
+    TestServer limited(config);
+    limited.clock().set(server->clock().millis());
+    Computer pc("pc");
+    pc.start(limited.baseUrl(), "Hopper");
+    pc.stop();
+    pc.start(offline);
+    std::vector<std::string> ids;
+    for (int t : {50, 100, 250, 500, 750, 1000, 1500, 2000, 2500, 3000, 4000, 5000, 10000}) ids.push_back("Score" + std::to_string(t));
+    for (const auto& id : ids) pc.gs().unlockAchievement(id);
+    pc.stop();
+
+    pc.start(limited.baseUrl());
+    ASSERT_TRUE(pc.gs().isSignedIn());
+    ASSERT_GT(pc.gs().pendingUnlocks(), 0u) << "more than the burst: some wait";
+    // The game's next calls after the server's Retry-After (a second) take the rest along.
+    for (int i = 0; i < 6 && pc.gs().pendingUnlocks() > 0; ++i) {
+        std::this_thread::sleep_for(1100ms);
+        pc.gs().unlockAchievement("SuperJump");
+        pc.settle();
+    }
+    EXPECT_EQ(pc.gs().pendingUnlocks(), 0u);
+    pc.stop();
+    std::set<std::string> expected(ids.begin(), ids.end());
+    expected.insert("SuperJump");
+    const HttpReply r = servicesCall(limited, "GetAchievements", nlohmann::json::object(), signInTicket(limited, "Hopper"));
+    std::set<std::string> unlocked;
+    for (const auto& a : r.data().at("Achievements"))
+        if (a.at("Unlocked").get<bool>()) unlocked.insert(a.at("Id").get<std::string>());
+    EXPECT_EQ(unlocked, expected);
+}
+
 TEST_F(Achievements, TheListHoldsEveryAchievementWithItsStateAndAnUnknownOneIsRefused) {
     Computer pc("pc");
     pc.start(server->baseUrl(), "Hopper");
