@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "game/core/GameManager.h"
 #include "game/obstacles/Spike.h"
@@ -186,6 +187,45 @@ TEST_F(PowerupLifecycle, PausingFreezesTheRealTimeClocksOfTheEffects) {
     EXPECT_EQ(engine->time().timeScale, SlowMotionPickup::SLOW_MOTION_SPEED);
     fly(14.0f);
     expectAllBackToNormal();
+}
+
+// One rule for every effect: a pause holds its clock, whether the clock counts real time (the mega jump,
+// the mushroom, the slow motion, the black hole, the explosion's blur) or game time (the magnet, the
+// thunderbolt), and the clock goes on from where it was once the game resumes.
+TEST_F(PowerupLifecycle, APauseHoldsTheClockOfEveryEffect) {
+    struct Case {
+        Kind kind;
+        std::function<float(Player&)> clock;
+        float runFirst;  // seconds of play before the pause, so that the clock is counting
+    };
+    const Case cases[] = {
+        {Kind::MegaJump, [](Player& p) { return p.getComponent<MegaJump>()->timeLeft; }, 0.1f},
+        {Kind::Mushroom, [](Player& p) { return p.getComponent<MarioMushroom>()->pauseTime; }, 3.0f},
+        {Kind::BlackHole, [](Player& p) { return p.getComponent<BlackHole>()->timeSinceEnabled; }, 0.1f},
+        {Kind::BlackHole, [](Player& p) { return p.getComponent<BlackHole>()->timeSinceBlackHole; }, 0.45f},
+        {Kind::Explosion, [](Player& p) { return p.getComponent<ExplosionPowerup>()->timeSinceExplosion; }, 0.1f},
+        {Kind::Magnet, [](Player& p) { return p.getComponent<MagnetPowerup>()->timeLeft; }, 0.5f},
+        {Kind::Thunderbolt, [](Player& p) { return p.getComponent<ThunderboltEffect>()->timeLeft; }, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Pickup::name(c.kind));
+        boot();
+        clearField();
+        spawner().setEnabled(false);
+        for (engine::GameObject* o : PoolManager::pickupPool->all()) o->setActive(false);
+        collect(c.kind);
+        fly(c.runFirst);
+        const float before = c.clock(player());
+        fly(2.0f / 60);
+        ASSERT_NE(c.clock(player()), before) << "the clock counts in play";
+        const float held = c.clock(player());
+        TimeControl::setPaused(true);
+        run(3.0f, 1.0f / 60);
+        EXPECT_EQ(c.clock(player()), held);
+        TimeControl::setPaused(false);
+        fly(2.0f / 60);
+        EXPECT_NE(c.clock(player()), held) << "and goes on after the pause";
+    }
 }
 
 TEST_F(PowerupLifecycle, TheMushroomsColliderAlternatesOnlyAsItShrinks) {
