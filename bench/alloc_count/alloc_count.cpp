@@ -4,8 +4,13 @@
 // HOPLARK_ALLOC_TRACE_FROM=N also writes the call stack of every allocation after the N-th to stderr (raw
 // frames, "module(+offset)"; addr2line -f -C -e module offset names them), so that what a longer run
 // allocates on top of a shorter one can be found.
+// HOPLARK_ALLOC_TIMELINE=FILE appends "seconds allocations bytes" to FILE every tenth of a second, so that
+// the allocations of steady stretches can be told from those of one-off work (loading a scene, say).
 #include <execinfo.h>
 #include <unistd.h>
+
+#include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <cerrno>
@@ -48,6 +53,30 @@ void count(std::size_t size) {
     const int depth = backtrace(frames, 24);
     backtrace_symbols_fd(frames, depth, STDERR_FILENO);
     t_tracing = false;
+}
+
+void* timeline(void* arg) {
+    std::FILE* out = static_cast<std::FILE*>(arg);
+    timespec start{}, now{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        timespec tenth{0, 100000000};
+        nanosleep(&tenth, nullptr);
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double t = static_cast<double>(now.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec - start.tv_nsec);
+        std::fprintf(out, "%.2f %llu %llu\n", t, g_allocations.load(), g_bytes.load());
+        std::fflush(out);
+    }
+    return nullptr;
+}
+
+__attribute__((constructor)) void startTimeline() {
+    const char* path = std::getenv("HOPLARK_ALLOC_TIMELINE");
+    if (path == nullptr) return;
+    std::FILE* out = std::fopen(path, "w");
+    if (out == nullptr) return;
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, timeline, out) == 0) pthread_detach(thread);
 }
 
 __attribute__((destructor)) void report() {

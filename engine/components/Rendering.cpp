@@ -31,7 +31,7 @@ void TrailRenderer::lateUpdate() {
 
 void TrailRenderer::appendTo(RenderFrame& frame) const {
     if (pointCount() < 2 || time <= 0.0f) return;
-    StripDraw s;
+    StripDraw& s = frame.newStrip(sortingOrder);
     s.points.reserve(pointCount());
     // Oldest first; width and colour go from end (old) to start (new).
     for (std::size_t i = first_; i < points_.size(); ++i) {
@@ -41,7 +41,6 @@ void TrailRenderer::appendTo(RenderFrame& frame) const {
         s.widths.push_back(lerp(startWidth, endWidth, t));
         s.colors.push_back(lerp(startColor, endColor, t));
     }
-    frame.addStrip(std::move(s), sortingOrder);
 }
 
 // Line --------------------------------------------------------------------------------------------------------
@@ -49,22 +48,22 @@ void TrailRenderer::appendTo(RenderFrame& frame) const {
 void LineRenderer::appendTo(RenderFrame& frame) const {
     if (positions.size() < 2) return;
     Affine2 m = useWorldSpace ? Affine2{} : transform().localToWorld();
-    std::vector<Vec2> pts;
-    pts.reserve(positions.size() + 1);
+    // The world points, in a buffer kept from call to call (the frame is built on one thread).
+    static thread_local std::vector<Vec2> pts;
+    pts.clear();
     for (const Vec3& p : positions) pts.push_back(m.apply(p.xy()));
     if (loop) pts.push_back(pts.front());
     std::size_t n = pts.size();
     auto widthAt = [&](float t) { return lerp(startWidth, endWidth, t); };
     auto colorAt = [&](float t) { return lerp(startColor, endColor, t); };
     if (dashLength <= 0.0f) {
-        StripDraw s;
+        StripDraw& s = frame.newStrip(sortingOrder);
         for (std::size_t i = 0; i < n; ++i) {
             float t = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0.0f;
             s.points.push_back(pts[i]);
             s.widths.push_back(widthAt(t));
             s.colors.push_back(colorAt(t));
         }
-        frame.addStrip(std::move(s), sortingOrder);
         return;
     }
     // Dashed: dash k covers [k * period, k * period + dashLength] of the distance along the line; each
@@ -87,11 +86,13 @@ void LineRenderer::appendTo(RenderFrame& frame) const {
             float to = std::min(static_cast<float>(k) * period + dashLength, walked + seg);
             if (to <= from) continue;
             float t0 = from / total, t1 = to / total;
-            StripDraw st;
-            st.points = {a + (b - a) * ((from - walked) / seg), a + (b - a) * ((to - walked) / seg)};
-            st.widths = {widthAt(t0), widthAt(t1)};
-            st.colors = {colorAt(t0), colorAt(t1)};
-            frame.addStrip(std::move(st), sortingOrder);
+            StripDraw& st = frame.newStrip(sortingOrder);
+            st.points.push_back(a + (b - a) * ((from - walked) / seg));
+            st.points.push_back(a + (b - a) * ((to - walked) / seg));
+            st.widths.push_back(widthAt(t0));
+            st.widths.push_back(widthAt(t1));
+            st.colors.push_back(colorAt(t0));
+            st.colors.push_back(colorAt(t1));
             ++drawn;
         }
         walked += seg;
@@ -269,7 +270,7 @@ void buildRenderFrame(Engine& engine, RenderFrame& frame) {
                 p->appendTo(frame);
             } else if (auto* t = dynamic_cast<TextMesh*>(c)) {
                 if (t->text.empty() || t->color.a <= 0.0f) continue;
-                TextDraw d;
+                TextDraw& d = frame.newText(t->sortingOrder);
                 d.text = t->text;
                 d.position = obj->transform().position().xy();
                 d.height = t->height * std::fabs(obj->transform().lossyScale().y);
@@ -282,7 +283,6 @@ void buildRenderFrame(Engine& engine, RenderFrame& frame) {
                 }
                 d.key = obj->drawKey(slot);
                 d.bold = t->bold;
-                frame.addText(std::move(d), t->sortingOrder);
             }
         }
     }

@@ -63,7 +63,7 @@ Affine2 blendAffine(const Affine2& from, const Affine2& to, float t) {
 }
 
 void FrameBlender::blend(const RenderFrame& from, const RenderFrame& to, float t, RenderFrame& out) {
-    out = to;
+    out.assign(to);  // refills out's buffers: nothing allocated from frame to frame
     t = clamp01(t);
     if (t >= 1.0f) return;
     const float worldJump = std::max(from.camera.orthographicSize, to.camera.orthographicSize);

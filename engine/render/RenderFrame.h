@@ -110,23 +110,29 @@ struct RenderFrame {
     // The clip stamped on items added from now on (-1: none); the interface sets it around scroll views.
     std::int32_t activeClip = -1;
 
-    void clear() {
-        sprites.clear();
-        strips.clear();
-        texts.clear();
-        panels.clear();
-        clips.clear();
-        items.clear();
-        activeClip = -1;
-    }
+    // Empties the frame for the next one. The strips and texts drawn are kept aside with their buffers, so
+    // that a frame like the last one fills them again without allocating.
+    void clear();
     void addSprite(const SpriteDraw& s, std::int32_t order, Space space = Space::World);
     void addStrip(StripDraw s, std::int32_t order, Space space = Space::World);
     void addText(TextDraw t, std::int32_t order, Space space = Space::World);
+    // A new, empty strip (or text) to fill in place, reusing the buffers of one from an earlier frame.
+    StripDraw& newStrip(std::int32_t order, Space space = Space::World);
+    TextDraw& newText(std::int32_t order, Space space = Space::World);
     void addPanel(const PanelDraw& p, std::int32_t order, Space space = Space::World);
     // Adds a clip rectangle and returns its index for activeClip.
     std::int32_t addClip(ClipRect r);
     // Sorts the items: world first, then screen; within a space by sorting order, ties in added order.
     void finish();
+    // Becomes a copy of another frame, refilling this one's buffers (a frame kept from frame to frame).
+    void assign(const RenderFrame& other);
+
+private:
+    StripDraw& reusedStrip();
+    TextDraw& reusedText();
+
+    std::vector<StripDraw> spareStrips_;
+    std::vector<TextDraw> spareTexts_;
 };
 
 }  // namespace engine

@@ -279,7 +279,7 @@ void drawLabel(Label& label, const Node& n, std::int32_t order, RenderFrame& fra
         float tallest = line.height / std::max(label.lineSpacing, 1e-3f);
         float boxBottom = bottom + 0.5f * (line.height - tallest);
         for (const TextRun& run : line.runs) {
-            TextDraw d;
+            TextDraw& d = frame.newText(order, Space::Screen);
             d.text = run.text;
             d.position = n.toPixels.apply({left + run.x, boxBottom + 0.5f * run.size});
             d.height = run.size * pxPerUnit;
@@ -292,7 +292,6 @@ void drawLabel(Label& label, const Node& n, std::int32_t order, RenderFrame& fra
             // Runs are matched with the next tick's frame by their place in the label (the first 127).
             d.key = runIndex < 127 ? n.object->drawKey(129 + runIndex) : 0;
             ++runIndex;
-            frame.addText(std::move(d), order, Space::Screen);
         }
         top = bottom;
     }

@@ -16,7 +16,7 @@ constexpr const char* kLatin = "DejaVu Sans";
 constexpr const char* kChinese = "Noto Sans CJK SC";
 constexpr const char* kJapanese = "Noto Sans CJK JP";
 constexpr const char* kKorean = "Noto Sans CJK KR";
-constexpr std::size_t kMaxOpenFonts = 48;
+constexpr std::size_t kMaxOpenFonts = 96;
 
 bool inRange(char32_t c, char32_t lo, char32_t hi) { return c >= lo && c <= hi; }
 bool isKana(char32_t c) { return inRange(c, 0x3040, 0x30FF) || inRange(c, 0x31F0, 0x31FF); }
@@ -46,7 +46,7 @@ FontLibrary::FontLibrary() {
 }
 
 FontLibrary::~FontLibrary() {
-    for (auto& [key, font] : open_) TTF_CloseFont(font);
+    for (auto& [key, open] : open_) TTF_CloseFont(open.font);
     for (FcCharSet* cs : charsets_) FcCharSetDestroy(cs);
     if (config_) FcConfigDestroy(config_);
     if (ttfStarted_) TTF_Quit();
@@ -200,10 +200,17 @@ TTF_Font* FontLibrary::font(int faceId, int lineHeightPx) {
     if (!ttfStarted_ || faceId < 0 || static_cast<std::size_t>(faceId) >= faces_.size()) return nullptr;
     int points = std::max(1, static_cast<int>(std::lround(static_cast<float>(lineHeightPx) / heightPerPoint(faceId))));
     auto key = std::make_pair(faceId, points);
-    if (auto it = open_.find(key); it != open_.end()) return it->second;
+    ++uses_;
+    if (auto it = open_.find(key); it != open_.end()) {
+        it->second.lastUse = uses_;
+        return it->second.font;
+    }
     if (open_.size() >= kMaxOpenFonts) {
-        for (auto& [k, f] : open_) TTF_CloseFont(f);
-        open_.clear();
+        // The least recently used size goes: the sizes in use stay open, however many come and go.
+        auto oldest = std::min_element(open_.begin(), open_.end(),
+                                       [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+        TTF_CloseFont(oldest->second.font);
+        open_.erase(oldest);
     }
     const Face& f = face(faceId);
     TTF_Font* font = TTF_OpenFontIndex(f.file.c_str(), points, f.index);
@@ -213,7 +220,7 @@ TTF_Font* FontLibrary::font(int faceId, int lineHeightPx) {
     }
     // Left to right for every language we ship; HarfBuzz guesses the script of each string.
     if (shapesWithHarfBuzz()) TTF_SetFontDirection(font, TTF_DIRECTION_LTR);
-    open_[key] = font;
+    open_[key] = {font, uses_};
     return font;
 }
 

@@ -60,7 +60,12 @@ private:
     std::vector<_FcCharSet*> charsets_;
     std::vector<float> heightPerPoint_;
     std::map<std::pair<std::string, bool>, int> byFamily_;
-    std::map<std::pair<int, int>, TTF_Font*> open_;
+    struct OpenFont {
+        TTF_Font* font = nullptr;
+        unsigned long long lastUse = 0;
+    };
+    std::map<std::pair<int, int>, OpenFont> open_;
+    unsigned long long uses_ = 0;
     bool ttfStarted_ = false;
 };
 

@@ -545,18 +545,31 @@ void Renderer::drawStrip(const engine::StripDraw& strip, const Affine2& view) {
     }
 }
 
+int Renderer::textCacheHeight(float heightPx) {
+    // Small text is made at its own size. Larger text whose size changes from frame to frame (world text
+    // as the camera zooms, captions that pop in or swell) is made at the nearest of a few sizes 4 % apart
+    // and scaled by at most 2 %, so that it reuses cached textures instead of making new ones every frame.
+    constexpr float kExact = 32.0f, kStep = 1.04f;
+    const float px = std::round(heightPx);
+    if (px <= kExact) return static_cast<int>(px);
+    const float steps = std::round(std::log(px / kExact) / std::log(kStep));
+    return static_cast<int>(std::lround(kExact * std::pow(kStep, steps)));
+}
+
 void Renderer::drawText(const engine::TextDraw& text, const Affine2& view) {
     if (text.text.empty() || text.color.a <= 0.0f) return;
     float heightPx = text.height * view.maxScale();
     if (!(heightPx >= 1.0f) || heightPx > 4096.0f) return;
     SDL_Color rgb = toSdl(text.color);
-    const TextCache::Entry& entry =
-        text_->get(text.text, static_cast<int>(std::lround(heightPx)), text.bold, rgb, text.font);
+    const int renderedPx = textCacheHeight(heightPx);
+    const TextCache::Entry& entry = text_->get(text.text, renderedPx, text.bold, rgb, text.font);
     if (!entry.texture) return;
     flush();
 
     Vec2 anchor = view.apply(text.position);
-    float w = static_cast<float>(entry.width), h = static_cast<float>(entry.height);
+    const float scale = static_cast<float>(std::lround(heightPx)) / static_cast<float>(renderedPx);
+    SDL_SetTextureScaleMode(entry.texture, scale == 1.0f ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    float w = static_cast<float>(entry.width) * scale, h = static_cast<float>(entry.height) * scale;
     float left = text.align == engine::TextAlign::Left     ? anchor.x
                  : text.align == engine::TextAlign::Center ? anchor.x - 0.5f * w
                                                            : anchor.x - w;

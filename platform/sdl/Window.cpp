@@ -117,7 +117,7 @@ bool Window::pollInput(engine::InputSnapshot& snapshot) {
 void Window::draw(const engine::RenderFrame& frame, const engine::SpriteCatalogue& catalogue) {
     renderer_->draw(frame, catalogue);
     if (!offscreen()) {
-        lastFrame_ = frame;  // assignment reuses the vectors' storage from frame to frame
+        lastFrame_.assign(frame);  // refills the kept frame's buffers: nothing is allocated from frame to frame
         lastCatalogue_ = &catalogue;
     }
     presentedSinceDraw_ = false;
