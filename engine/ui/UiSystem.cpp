@@ -326,11 +326,13 @@ void drawImage(const Image& image, const Node& n, Color tint, std::int32_t order
 
 void drawCanvas(const Layout& L, const SpriteCatalogue& sprites, RenderFrame& frame) {
     const std::int32_t order = L.canvas->sortingOrder;
-    std::vector<std::int32_t> clipIndex;
-    clipIndex.reserve(L.clips.size());
+    // Scratch lists kept from frame to frame: drawing a canvas allocates nothing once warm.
+    Scratch<std::int32_t> clipList;
+    std::vector<std::int32_t>& clipIndex = *clipList;
     for (const ClipRect& c : L.clips)
         clipIndex.push_back(frame.addClip(c));
-    std::vector<Tint> tints;
+    Scratch<Tint> tintList;
+    std::vector<Tint>& tints = *tintList;
     for (const Node& n : L.nodes) {
         if (n.alpha <= 0.0f) continue;
         frame.activeClip = n.clip >= 0 ? clipIndex[static_cast<std::size_t>(n.clip)] : -1;

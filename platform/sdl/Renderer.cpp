@@ -553,7 +553,9 @@ int Renderer::textCacheHeight(float heightPx) {
     const float px = std::round(heightPx);
     if (px <= kExact) return static_cast<int>(px);
     const float steps = std::round(std::log(px / kExact) / std::log(kStep));
-    return static_cast<int>(std::lround(kExact * std::pow(kStep, steps)));
+    const long at = std::lround(kExact * std::pow(kStep, steps));
+    // Whole pixels: where the nearest step rounds more than 2 % away (just above 32 px), the size itself.
+    return std::fabs(px / static_cast<float>(at) - 1.0f) <= 0.02f ? static_cast<int>(at) : static_cast<int>(px);
 }
 
 void Renderer::drawText(const engine::TextDraw& text, const Affine2& view) {

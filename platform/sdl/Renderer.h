@@ -71,6 +71,9 @@ public:
     void setRecording(bool on) { recording_ = on; }
     const std::vector<Command>& recorded() const { return recorded_; }
 
+    // The pixel height a text of this size is made at in the text cache.
+    static int textCacheHeight(float heightPx);
+
 private:
     struct SpriteCache {
         std::uint64_t fingerprint = 0;
@@ -84,8 +87,6 @@ private:
                     const engine::SpriteCatalogue& catalogue);
     void drawStrip(const engine::StripDraw& strip, const engine::Affine2& view);
     void drawText(const engine::TextDraw& text, const engine::Affine2& view);
-    // The pixel height a text of this size is made at in the text cache.
-    static int textCacheHeight(float heightPx);
     void drawPanel(const engine::PanelDraw& panel, const engine::Affine2& view);
     // Appends a mesh in sprite units through m, tinted; halfThicknessUnits limits the feather inset.
     void emitMesh(const LayerMesh& mesh, const engine::Affine2& m, engine::Color tint, float halfThicknessUnits);

@@ -1,5 +1,6 @@
 // Steady classic play allocates nothing per frame: every operator new of this program is counted, and after
-// a warm-up each frame of a bot's run and of a held finger must add none. (Allocations from outside C++, and
+// a warm-up each frame of a bot's run and of a held finger, with the frame the renderer draws from, must add
+// none. (Allocations from outside C++, and
 // from outside this test, are counted by bench/alloc_count with the simulator.)
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "game/core/GameManager.h"
 #include "game/tools/BotPlayer.h"
+#include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
 #include "game/core/Player.h"
@@ -93,6 +95,7 @@ protected:
     Player& player() { return *engine->find("Player")->getComponent<Player>(); }
     std::unique_ptr<engine::Engine> engine;
     engine::InputSnapshot snapshot;
+    engine::RenderFrame frame;
 
     struct Result {
         int framesCounted = 0;
@@ -119,6 +122,7 @@ protected:
             }
             long long before = g_allocations.load();
             step(1.0f / 60, touching);
+            engine::buildRenderFrame(*engine, frame);  // what the window's renderer reads, built every frame
             long long made = g_allocations.load() - before;
             g_traceNext = false;
             // The frame the run ends in is not steady play (the game-over work starts there).
@@ -134,7 +138,7 @@ protected:
     }
 };
 
-TEST_F(FrameAllocations, SteadyClassicPlayAllocatesNothingPerFrame) {
+TEST_F(FrameAllocations, SteadyClassicPlayAndItsDrawingFrameAllocateNothingPerFrame) {
     struct Case {
         const char* name;
         unsigned seed;

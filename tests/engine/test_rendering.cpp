@@ -57,3 +57,43 @@ TEST(CameraView, ATurnedCameraTurnsTheWorldTheOtherWayAndBack) {
     EXPECT_NEAR(plain.x, 50.0f, 1e-3f);
     EXPECT_NEAR(plain.y, 50.0f, 1e-3f);
 }
+
+namespace {
+
+// A frame built again reuses the strips and texts of the one before, and a frame kept by copying another
+// holds the same draws in the same order, whatever either held before.
+TEST(RenderFrameReuse, RebuiltAndCopiedFramesHoldExactlyTheirOwnDraws) {
+    engine::RenderFrame frame, kept;
+    for (int n : {3, 1, 4}) {
+        SCOPED_TRACE(n);
+        frame.clear();
+        for (int i = 0; i < n; ++i) {
+            engine::StripDraw& s = frame.newStrip(10 - i);
+            s.points = {{0.0f, static_cast<float>(i)}, {1.0f, static_cast<float>(i)}};
+            s.widths = {0.1f, 0.2f};
+            s.colors = {engine::Color::white(), engine::Color::black()};
+            engine::TextDraw& t = frame.newText(i, engine::Space::Screen);
+            EXPECT_TRUE(t.text.empty()) << "a reused text starts empty";
+            EXPECT_FLOAT_EQ(t.height, 1.0f);
+            t.text = "a caption long enough to need its own storage " + std::to_string(i);
+            t.height = 12.0f;
+        }
+        frame.finish();
+        kept.assign(frame);
+        for (const engine::RenderFrame* f : {&frame, &kept}) {
+            ASSERT_EQ(f->strips.size(), static_cast<std::size_t>(n));
+            ASSERT_EQ(f->texts.size(), static_cast<std::size_t>(n));
+            ASSERT_EQ(f->items.size(), static_cast<std::size_t>(2 * n));
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(f->strips[static_cast<std::size_t>(i)].points.size(), 2u);
+                EXPECT_FLOAT_EQ(f->strips[static_cast<std::size_t>(i)].points[1].y, static_cast<float>(i));
+                EXPECT_EQ(f->texts[static_cast<std::size_t>(i)].text,
+                          "a caption long enough to need its own storage " + std::to_string(i));
+            }
+            for (std::size_t k = 0; k < f->items.size(); ++k)
+                EXPECT_EQ(f->items[k].kind, k < static_cast<std::size_t>(n) ? engine::DrawKind::Strip : engine::DrawKind::Text);
+        }
+    }
+}
+
+}  // namespace

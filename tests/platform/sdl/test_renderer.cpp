@@ -1,6 +1,7 @@
 #include "platform/sdl/Renderer.h"
 
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -301,3 +302,18 @@ TEST(RendererTest, StripsFollowTheirPointsWithWidthAndColour) {
 
 }  // namespace
 }  // namespace platform::sdl
+
+// Small text is made at its own size; larger text at sizes 4 % apart, so that a text changing size every
+// frame reuses a few textures, and never drawn more than 2 % off the size it was made at.
+TEST(RendererTest, TextIsMadeAtItsSizeWhenSmallAndAtFewNearSizesWhenLarge) {
+    using platform::sdl::Renderer;
+    for (int px = 1; px <= 32; ++px) EXPECT_EQ(Renderer::textCacheHeight(static_cast<float>(px)), px);
+    EXPECT_EQ(Renderer::textCacheHeight(12.4f), 12);
+    std::set<int> made;
+    for (float px = 33.0f; px <= 400.0f; px += 0.25f) {
+        const int at = Renderer::textCacheHeight(px);
+        EXPECT_LE(std::fabs(std::round(px) / static_cast<float>(at) - 1.0f), 0.021f) << px;
+        made.insert(at);
+    }
+    EXPECT_LE(made.size(), 80u) << "the 368 whole sizes from 33 to 400 px come from under 80 textures";
+}
