@@ -3,6 +3,7 @@
 #include "game/daily/PlayFabManager.h"
 
 #include "game/daily/Base64.h"
+#include "game/replay/RunRecorder.h"
 
 #include "engine/core/Engine.h"
 #include "engine/log/Log.h"
@@ -267,6 +268,7 @@ void PlayFabManager::OnSeedResult(const nlohmann::json& result) {
     }
     if (pendingScoreSeed) {
         if (*pendingScoreSeed == s) {
+            if (pendingScore >= 1 && !pendingReplay) pendingReplay = runReplay(pendingScore, s);
             if (pendingScore >= 1) PostHighScore(pendingScore, pendingReplay);
             pendingScore = -1;
             pendingReplay.reset();
@@ -279,7 +281,21 @@ void PlayFabManager::OnSeedResult(const nlohmann::json& result) {
 }
 
 void PlayFabManager::ReportScoreForDaily(int score, int seed) {
-    ReportScoreForDaily(score, seed, replayOfRun && seed > 0 && score > 0 ? replayOfRun(score, seed) : std::nullopt);
+    // The run usually completes its replay just after it reports its score: the post, which waits for the
+    // seed reply, asks again (OnSeedResult).
+    ReportScoreForDaily(score, seed, seed > 0 && score > 0 ? runReplay(score, seed) : std::nullopt);
+}
+
+std::optional<std::string> PlayFabManager::runReplay(int score, int seed) {
+    if (replayOfRun) return replayOfRun(score, seed);
+    const RunRecorder* recorder = RunRecorder::of(engine());
+    if (recorder == nullptr || !recorder->done()) return std::nullopt;
+    const Replay& replay = recorder->replay();
+    if (replay.mode != Replay::Mode::Daily || replay.seed != seed) return std::nullopt;
+    engine::GameObject* player = engine().find("Player");
+    const Player* p = player != nullptr ? player->getComponent<Player>() : nullptr;
+    if (p == nullptr || p->getScore() != score) return std::nullopt;
+    return encodeReplay(replay);
 }
 
 void PlayFabManager::ReportScoreForDaily(int score, int seed, std::optional<std::string> replay) {

@@ -67,10 +67,11 @@ class PlayFabManager : public engine::Component, public DailyScoreReports {
     // The replay of the run that gave `pendingScore` (none when the run had no recorder).
     std::optional<std::string> pendingReplay;
 
-    // The replay of the daily run that has just ended, for the score the run reports (set by the game's
-    // run recorder; unset or nothing: the score is posted without one, and the server does not rank it).
+    // The replay of the daily run that has just ended, for the score the run reports. Unset: the scene's
+    // run recorder's, once its run is complete (a score without one is posted bare, and does not rank).
     using RunReplaySource = std::function<std::optional<std::string>(int score, int seed)>;
     static inline RunReplaySource replayOfRun;
+    std::optional<std::string> runReplay(int score, int seed);
 
     int PlayerRankThisVersion() const { return rankThis_; }
     int PlayerScoreThisVersion() const { return scoreThis_; }
