@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/Clock.h"
+#include "server/PlayerCatalog.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +48,8 @@ struct ServerConfig {
     // Internal id -> platform identifier of achievements and of the two all-time leaderboards.
     std::map<std::string, std::string> achievementIds;
     std::map<std::string, std::string> leaderboardIds;
+    // Achievements beyond the game's fixed table (those of the character skins), by id.
+    std::vector<std::string> extraAchievements = PlayerCatalog::defaultExtraAchievementIds();
 
     // /isgdpr: longest matching range decides; addresses in no range get the default.
     bool gdprDefault = true;

@@ -6,6 +6,12 @@
 namespace hoplark::server {
 namespace {
 
+bool isIdentifier(const std::string& id) {
+    return !id.empty() && id.size() <= 64 &&
+           id.find_first_not_of("!#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`"
+                                "abcdefghijklmnopqrstuvwxyz{|}~") == std::string::npos;
+}
+
 std::vector<CatalogEntry> build(const std::vector<std::string>& ids,
                                 const std::map<std::string, std::string>& overrides, const char* what) {
     std::vector<CatalogEntry> out;
@@ -21,13 +27,11 @@ std::vector<CatalogEntry> build(const std::vector<std::string>& ids,
         }
         if (!found) throw std::invalid_argument(std::string("there is no ") + what + " named " + id);
     }
-    std::set<std::string> seen;
+    std::set<std::string> seen, internal;
     for (const auto& entry : out) {
-        const bool printable = !entry.platformId.empty() && entry.platformId.size() <= 64 &&
-                               entry.platformId.find_first_not_of(
-                                   "!#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`"
-                                   "abcdefghijklmnopqrstuvwxyz{|}~") == std::string::npos;
-        if (!printable) {
+        if (!internal.insert(entry.id).second)
+            throw std::invalid_argument(std::string("the ") + what + " " + entry.id + " is listed twice");
+        if (!isIdentifier(entry.platformId)) {
             throw std::invalid_argument(std::string("the platform identifier of the ") + what + " " + entry.id +
                                         " must be 1 to 64 printable ASCII characters without spaces or quotes");
         }
@@ -37,6 +41,18 @@ std::vector<CatalogEntry> build(const std::vector<std::string>& ids,
         }
     }
     return out;
+}
+
+// An extra achievement's id is also what the database keeps: it must be an identifier itself.
+std::vector<std::string> withExtras(std::vector<std::string> ids, const std::vector<std::string>& extras) {
+    for (const auto& id : extras) {
+        if (!isIdentifier(id)) {
+            throw std::invalid_argument("the extra achievement \"" + id.substr(0, 64) +
+                                        "\" must be 1 to 64 printable ASCII characters without spaces or quotes");
+        }
+        ids.push_back(id);
+    }
+    return ids;
 }
 
 std::optional<std::size_t> indexOf(const std::vector<CatalogEntry>& entries, const std::string& platformId) {
@@ -72,9 +88,16 @@ const std::vector<std::string>& PlayerCatalog::leaderboardIdsInOrder() {
     return ids;
 }
 
+const std::vector<std::string>& PlayerCatalog::defaultExtraAchievementIds() {
+    // A new skin with an achievement needs its id here (a test compares this list with data/skins).
+    static const std::vector<std::string> ids = {"skin_comet", "skin_goldie", "skin_panda"};
+    return ids;
+}
+
 PlayerCatalog::PlayerCatalog(const std::map<std::string, std::string>& achievementIds,
-                             const std::map<std::string, std::string>& leaderboardIds)
-    : achievements_(build(achievementIdsInOrder(), achievementIds, "achievement")),
+                             const std::map<std::string, std::string>& leaderboardIds,
+                             const std::vector<std::string>& extraAchievements)
+    : achievements_(build(withExtras(achievementIdsInOrder(), extraAchievements), achievementIds, "achievement")),
       leaderboards_(build(leaderboardIdsInOrder(), leaderboardIds, "leaderboard")) {}
 
 std::optional<std::size_t> PlayerCatalog::achievementIndex(const std::string& platformId) const {

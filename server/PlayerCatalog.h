@@ -2,6 +2,8 @@
 
 // The game's achievements and all-time leaderboards as the server knows them: an internal id (what the
 // database keeps) and a platform identifier (what clients send; a setting, by default the internal id).
+// Beside the game's fixed table the catalog holds extra achievements (those of character skins): their id
+// is both the internal and, unless a setting renames it, the platform identifier.
 
 #include <cstdint>
 #include <map>
@@ -20,11 +22,13 @@ class PlayerCatalog {
   public:
     // `achievementIds` and `leaderboardIds` map internal ids to platform identifiers; unnamed entries keep
     // their internal id. Throws std::invalid_argument for an unknown internal id, an empty or over-long
-    // platform id (1 to 64 printable ASCII characters), or two entries with one platform id.
+    // platform id (1 to 64 printable ASCII characters), or two entries with one internal or platform id.
+    // `extraAchievements` follow the fixed table in their order.
     PlayerCatalog(const std::map<std::string, std::string>& achievementIds = {},
-                  const std::map<std::string, std::string>& leaderboardIds = {});
+                  const std::map<std::string, std::string>& leaderboardIds = {},
+                  const std::vector<std::string>& extraAchievements = defaultExtraAchievementIds());
 
-    // The 34 achievements in the game's table order.
+    // The 34 achievements in the game's table order, then the extra ones.
     const std::vector<CatalogEntry>& achievements() const { return achievements_; }
     // `HighScore` and `HighestLeap`.
     const std::vector<CatalogEntry>& leaderboards() const { return leaderboards_; }
@@ -41,6 +45,8 @@ class PlayerCatalog {
 
     static const std::vector<std::string>& achievementIdsInOrder();
     static const std::vector<std::string>& leaderboardIdsInOrder();
+    // The achievements of the character skins the game ships with.
+    static const std::vector<std::string>& defaultExtraAchievementIds();
 
   private:
     std::vector<CatalogEntry> achievements_;

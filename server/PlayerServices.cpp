@@ -38,7 +38,7 @@ PlayerServices::PlayerServices(Store& store, PlayerStore& players, Clock clock, 
                                Metrics& metrics, RateLimiter& accountLimiter)
     : store_(store), players_(players), clock_(std::move(clock)), options_(std::move(options)),
       metrics_(metrics), accountLimiter_(accountLimiter),
-      catalog_(options_.achievementIds, options_.leaderboardIds), hasher_(options_.passwordHash),
+      catalog_(options_.achievementIds, options_.leaderboardIds, options_.extraAchievements), hasher_(options_.passwordHash),
       accountFailures_(options_.failureRatePerAccount, options_.failureBurstPerAccount),
       addressFailures_(options_.failureRatePerAddress, options_.failureBurstPerAddress) {}
 

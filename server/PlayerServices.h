@@ -37,6 +37,7 @@ struct PlayerServicesOptions {
     // Internal id -> platform identifier, for the entries whose identifier is not their internal id.
     std::map<std::string, std::string> achievementIds;
     std::map<std::string, std::string> leaderboardIds;
+    std::vector<std::string> extraAchievements = PlayerCatalog::defaultExtraAchievementIds();
 };
 
 class PlayerServices {

@@ -258,6 +258,7 @@ struct TournamentServer::Impl {
         options.failureBurstPerAddress = config.signInFailureBurstPerAddress;
         options.achievementIds = config.achievementIds;
         options.leaderboardIds = config.leaderboardIds;
+        options.extraAchievements = config.extraAchievements;
         return options;
     }
 

@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     std::size_t passwordMemoryMib = config.passwordMemoryKiB / 1024;
     std::vector<std::string> achievementIds;
     std::vector<std::string> leaderboardIds;
+    std::vector<std::string> extraAchievements;
     app.add_option("--service-session-days", config.serviceSessionDays,
                    "Lifetime of a game-services sign-in (service ticket) in days")
         ->check(CLI::PositiveNumber)
@@ -160,6 +161,11 @@ int main(int argc, char** argv) {
     app.add_option("--achievement-id", achievementIds,
                    "NAME=ID: platform identifier of an achievement (default: its name, e.g. Score50); "
                    "repeatable");
+    std::string shippedExtras;
+    for (const auto& id : config.extraAchievements) shippedExtras += (shippedExtras.empty() ? "" : ", ") + id;
+    app.add_option("--extra-achievement", extraAchievements,
+                   "ID: an achievement beyond the game's table (a character skin's); repeatable, the ones given "
+                   "replace the default (" + shippedExtras + ")");
     app.add_option("--leaderboard-id", leaderboardIds,
                    "NAME=ID: platform identifier of the leaderboard HighScore or HighestLeap (default: its "
                    "name); repeatable");
@@ -302,6 +308,7 @@ int main(int argc, char** argv) {
     }
 
     config.passwordMemoryKiB = passwordMemoryMib * 1024;
+    if (app.count("--extra-achievement") > 0) config.extraAchievements = extraAchievements;
     for (auto [list, target, option] :
          {std::tuple{&achievementIds, &config.achievementIds, "--achievement-id"},
           std::tuple{&leaderboardIds, &config.leaderboardIds, "--leaderboard-id"}}) {

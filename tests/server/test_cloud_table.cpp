@@ -1,9 +1,15 @@
-// The server keeps its own table of the game's cloud variables (it shares no code with the game); this
-// holds the two together: same names in the same order, same types, rules and defaults.
+// The server keeps its own tables of what the game stores and reports (it shares no code with the game);
+// these hold them together: the cloud variables (same names in the same order, same types, rules and
+// defaults) and the achievements the shipped character skins carry.
+#include "game/services/CharacterSkin.h"
 #include "game/services/CloudVariables.h"
 #include "server/CloudCopy.h"
+#include "server/PlayerCatalog.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -38,6 +44,26 @@ TEST(CloudTableTest, TheServersTableIsTheGames) {
             ADD_FAILURE() << "a cloud variable of a type the server does not know";
         }
     }
+}
+
+TEST(SkinAchievementsTest, EveryShippedSkinsAchievementIsInTheServersDefaultCatalog) {
+    const auto& extras = hoplark::server::PlayerCatalog::defaultExtraAchievementIds();
+    int carried = 0;
+    ASSERT_FALSE(CharacterSkin::builtInFiles().empty());
+    for (const auto& [file, text] : CharacterSkin::builtInFiles()) {
+        SCOPED_TRACE(file);
+        std::string error;
+        const auto skin = CharacterSkin::fromJson(nlohmann::json::parse(text), &error);
+        ASSERT_TRUE(skin) << error;
+        if (skin->AchievementID().empty()) continue;
+        ++carried;
+        EXPECT_NE(std::find(extras.begin(), extras.end(), skin->AchievementID()), extras.end())
+            << skin->AchievementID() << " is missing from the server's extra achievements";
+    }
+    EXPECT_GT(carried, 0) << "no shipped skin carries an achievement: the check above checked nothing";
+    // And the default catalog takes them beside the fixed table.
+    const hoplark::server::PlayerCatalog catalog;
+    for (const auto& id : extras) EXPECT_TRUE(catalog.achievementIndex(id)) << id;
 }
 
 } // namespace

@@ -18,12 +18,15 @@ TEST_P(PlayerServicesTest, AchievementsUnlockOncePerAccountWithTheirTime) {
     const auto fresh = call("GetAchievements", json::object(), hopper.ticket);
     ASSERT_EQ(fresh.status, 200) << fresh.rawBody;
     const auto& list = fresh.data().at("Achievements");
-    ASSERT_EQ(list.size(), 34u);
-    EXPECT_EQ(fresh.data().at("Total"), 34);
+    // The game's table, then the shipped skins' achievements.
+    ASSERT_EQ(list.size(), 37u);
+    EXPECT_EQ(fresh.data().at("Total"), 37);
     EXPECT_EQ(fresh.data().at("UnlockedCount"), 0);
     EXPECT_EQ(list.front().at("Id"), "Score50");
     EXPECT_EQ(list.at(13).at("Id"), "Distance60");
-    EXPECT_EQ(list.back().at("Id"), "SuperJump");
+    EXPECT_EQ(list.at(33).at("Id"), "SuperJump");
+    EXPECT_EQ(list.at(34).at("Id"), "skin_comet");
+    EXPECT_EQ(list.back().at("Id"), "skin_panda");
 
     const auto first = call("UnlockAchievement", {{"AchievementId", "Score50"}}, hopper.ticket);
     ASSERT_EQ(first.status, 200) << first.rawBody;
@@ -34,9 +37,16 @@ TEST_P(PlayerServicesTest, AchievementsUnlockOncePerAccountWithTheirTime) {
     EXPECT_FALSE(again.data().at("NewlyUnlocked").get<bool>());
     EXPECT_EQ(again.data().at("UnlockedAt"), kNoon) << "a repeated unlock moved the unlock time";
     ASSERT_EQ(call("UnlockAchievement", {{"AchievementId", "SuperJump"}}, hopper.ticket).status, 200);
+    const auto skin = call("UnlockAchievement", {{"AchievementId", "skin_goldie"}}, hopper.ticket);
+    ASSERT_EQ(skin.status, 200) << skin.rawBody;
+    EXPECT_TRUE(skin.data().at("NewlyUnlocked").get<bool>());
 
     const auto now = call("GetAchievements", json::object(), hopper.ticket).data();
-    EXPECT_EQ(now.at("UnlockedCount"), 2);
+    EXPECT_EQ(now.at("UnlockedCount"), 3);
+    EXPECT_EQ(now.at("Achievements").at(35), json({{"Id", "skin_goldie"},
+                                                   {"Name", "skin_goldie"},
+                                                   {"Unlocked", true},
+                                                   {"UnlockedAt", "2026-01-01T13:00:00.000Z"}}));
     EXPECT_EQ(now.at("Achievements").front(),
               json({{"Id", "Score50"}, {"Name", "Score50"}, {"Unlocked", true}, {"UnlockedAt", kNoon}}));
     EXPECT_EQ(now.at("Achievements").at(1), json({{"Id", "Score100"}, {"Name", "Score100"}, {"Unlocked", false}}));
@@ -66,6 +76,34 @@ TEST_P(PlayerServicesTest, PlatformIdentifiersAreSettings) {
                      c.achievementIds = {{"Score50", "Same"}, {"Score100", "Same"}};
                  }),
                  std::invalid_argument);
+}
+
+TEST_P(PlayerServicesTest, ExtraAchievementsAreSettingsKeptByTheirId) {
+    restart([](server::ServerConfig& c) {
+        c.extraAchievements = {"skin_new", "skin_old"};
+        c.achievementIds = {{"skin_old", "CgkIx9f1AhABEAM"}};
+    });
+    const auto hopper = signIn("Hopper");
+    EXPECT_EQ(call("UnlockAchievement", {{"AchievementId", "skin_new"}}, hopper.ticket).status, 200);
+    EXPECT_EQ(call("UnlockAchievement", {{"AchievementId", "CgkIx9f1AhABEAM"}}, hopper.ticket).status, 200);
+    EXPECT_EQ(call("UnlockAchievement", {{"AchievementId", "skin_comet"}}, hopper.ticket).error(),
+              "UnknownAchievement")
+        << "the extras given replace the shipped ones";
+    const auto reply = call("GetAchievements", json::object(), hopper.ticket).data();
+    EXPECT_EQ(reply.at("Total"), 36);
+    EXPECT_EQ(reply.at("UnlockedCount"), 2);
+    const auto& list = reply.at("Achievements");
+    EXPECT_EQ(list.at(34).at("Id"), "skin_new");
+    EXPECT_EQ(list.at(35).at("Id"), "CgkIx9f1AhABEAM");
+    EXPECT_EQ(list.at(35).at("Name"), "skin_old");
+    EXPECT_TRUE(list.at(35).at("Unlocked").get<bool>());
+
+    // An id that is not one the database and the wire can carry, or one listed twice: the server does not start.
+    for (const auto& extras : std::vector<std::vector<std::string>>{
+             {"skin new"}, {""}, {std::string(65, 'a')}, {"Score50"}, {"skin_a", "skin_a"}}) {
+        SCOPED_TRACE(extras.front());
+        EXPECT_THROW(restart([&](server::ServerConfig& c) { c.extraAchievements = extras; }), std::invalid_argument);
+    }
 }
 
 using Rows = std::vector<std::pair<std::string, std::int64_t>>;

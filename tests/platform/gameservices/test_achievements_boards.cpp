@@ -107,11 +107,13 @@ TEST_F(Achievements, WhatWaitedIsSentWithinTheServersCallLimitAndTheRestFollowsA
     EXPECT_EQ(unlocked, expected);
 }
 
-TEST_F(Achievements, TheListHoldsEveryAchievementWithItsStateAndAnUnknownOneIsRefused) {
+TEST_F(Achievements, TheListHoldsEveryAchievementWithItsStateASkinsOneUnlocksAndAnUnknownOneIsRefused) {
     Computer pc("pc");
     pc.start(server->baseUrl(), "Hopper");
     std::optional<bool> refused;
     pc.gs().unlockAchievement("Phase10");
+    std::optional<bool> skinTaken;
+    pc.gs().unlockAchievement("skin_comet", [&](bool ok) { skinTaken = ok; });  // a character skin's
     pc.gs().unlockAchievement("NoSuchThing", [&](bool ok) { refused = !ok; });
     std::vector<AchievementState> states;
     pc.gs().loadAchievements([&](bool ok, const std::vector<AchievementState>& s) {
@@ -126,16 +128,18 @@ TEST_F(Achievements, TheListHoldsEveryAchievementWithItsStateAndAnUnknownOneIsRe
     int said = 0;
     for (const auto& l : log.lines) said += l.message.find("does not know the achievement NoSuchThing") != std::string::npos;
     EXPECT_EQ(said, 1);
-    ASSERT_EQ(states.size(), 34u);
+    EXPECT_EQ(skinTaken, std::optional<bool>(true));
+    ASSERT_EQ(states.size(), 37u) << "the game's 34 and the shipped skins' three";
     int unlocked = 0;
     for (const auto& a : states) {
         unlocked += a.unlocked;
-        if (a.id == "Phase10") {
-            EXPECT_TRUE(a.unlocked);
-            EXPECT_GT(a.unlockedAt, 0);
+        if (a.id == "Phase10" || a.id == "skin_comet") {
+            EXPECT_TRUE(a.unlocked) << a.id;
+            EXPECT_GT(a.unlockedAt, 0) << a.id;
         }
     }
-    EXPECT_EQ(unlocked, 1);
+    EXPECT_EQ(unlocked, 2);
+    EXPECT_EQ(unlockedOnServer("Hopper"), (std::set<std::string>{"Phase10", "skin_comet"}));
     EXPECT_EQ(pc.gs().pendingUnlocks(), 0u) << "a refused id does not wait for a later sign-in";
 }
 
