@@ -17,7 +17,13 @@
 #include "engine/analytics/AnalyticsService.h"
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
+#include "engine/io/AtomicFile.h"
 #include "engine/log/Log.h"
+#include "game/daily/LeaderboardViewManager.h"
+#include "game/replay/BestReplays.h"
+#include "game/replay/RunRecorder.h"
+#include "FrameStats.h"
+#include "ReplayViewer.h"
 #include "engine/render/FrameBlend.h"
 #include "engine/ui/TextMeasurer.h"
 #include "game/scene/MyScene.h"
@@ -67,83 +73,6 @@ std::filesystem::path programFolder(const char* argv0) {
     return self.parent_path();
 }
 
-// Real frame times of a session, for --frame-stats: the first second (start-up, first layouts) is left out.
-// Each frame's work is split into the game's own (the ticks: input, update, building the scene's draw list;
-// then blending and submitting the draw calls) and the present, where a renderer may do its drawing.
-class FrameStats {
-public:
-    struct Work {
-        double update = 0.0;  // seconds
-        double draw = 0.0;
-        double present = 0.0;
-        int ticks = 0;
-    };
-    void add(double seconds, double since) {
-        since_ = since;
-        counting_ = since >= 1.0;
-        if (counting_) times_.push_back(seconds * 1000.0);
-    }
-    // Opens a per-frame log (CSV: seconds since start, frame, update, draw, present in ms, ticks).
-    bool openLog(const std::string& path) {
-        log_ = std::fopen(path.c_str(), "w");
-        if (log_ != nullptr) std::fprintf(log_, "t,frameMs,updateMs,drawMs,presentMs,ticks\n");
-        return log_ != nullptr;
-    }
-    void addWork(const Work& w) {
-        if (!counting_) return;
-        const double own = (w.update + w.draw) * 1000.0;
-        const double all = own + w.present * 1000.0;
-        update_.push_back(w.update * 1000.0);
-        draw_.push_back(w.draw * 1000.0);
-        own_.push_back(own);
-        present_.push_back(w.present * 1000.0);
-        workMaxMs_ = std::max(workMaxMs_, all);
-        workOver16_ += all > 1000.0 / 60.0;
-        ownOver16_ += own > 1000.0 / 60.0;
-        maxTicks_ = std::max(maxTicks_, w.ticks);
-        if (log_ != nullptr)
-            std::fprintf(log_, "%.4f,%.3f,%.3f,%.3f,%.3f,%d\n", since_, times_.back(), w.update * 1000.0,
-                         w.draw * 1000.0, w.present * 1000.0, w.ticks);
-    }
-    void print(std::FILE* out) {
-        if (log_ != nullptr) std::fclose(log_);
-        log_ = nullptr;
-        if (times_.empty()) {
-            std::fprintf(out, "{\"frames\": 0}\n");
-            return;
-        }
-        double sum = 0.0;
-        for (double t : times_) sum += t;
-        const auto over33 = std::count_if(times_.begin(), times_.end(), [](double t) { return t > 33.0; });
-        std::fprintf(out,
-                     "{\"frames\": %zu, \"meanMs\": %.2f, \"medianMs\": %.2f, \"p99Ms\": %.2f, \"maxMs\": %.2f, "
-                     "\"over33Ms\": %lld, \"fps\": %.1f, \"workMaxMs\": %.2f, \"workOver16_7Ms\": %lld, "
-                     "\"ownP99Ms\": %.2f, \"ownMaxMs\": %.2f, \"ownOver16_7Ms\": %lld, \"updateMaxMs\": %.2f, "
-                     "\"drawMaxMs\": %.2f, \"presentP99Ms\": %.2f, \"presentMaxMs\": %.2f, \"maxTicksPerFrame\": %d}\n",
-                     times_.size(), sum / static_cast<double>(times_.size()), at(times_, 0.5), at(times_, 0.99),
-                     at(times_, 1.0), static_cast<long long>(over33),
-                     1000.0 * static_cast<double>(times_.size()) / sum, workMaxMs_, workOver16_, at(own_, 0.99),
-                     at(own_, 1.0), ownOver16_, at(update_, 1.0), at(draw_, 1.0), at(present_, 0.99),
-                     at(present_, 1.0), maxTicks_);
-    }
-
-private:
-    static double at(std::vector<double> values, double q) {
-        if (values.empty()) return 0.0;
-        std::sort(values.begin(), values.end());
-        return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1))];
-    }
-
-    std::vector<double> times_, update_, draw_, own_, present_;
-    bool counting_ = false;
-    double since_ = 0.0;
-    double workMaxMs_ = 0.0;
-    long long workOver16_ = 0;
-    long long ownOver16_ = 0;
-    int maxTicks_ = 0;
-    std::FILE* log_ = nullptr;
-};
-
 // Starts this program afresh with the same arguments less one flag (leaving the demo for the player's game).
 // Returns only when that fails.
 void relaunchWithout(int argc, char** argv, const std::string& flag) {
@@ -154,6 +83,16 @@ void relaunchWithout(int argc, char** argv, const std::string& flag) {
     std::fflush(nullptr);
     execv("/proc/self/exe", args.data());
     std::fprintf(stderr, "hoplark: could not start the game after the demo: %s\n", std::strerror(errno));
+}
+
+// Starts this program afresh with these arguments (argv[0] first). Returns only when that fails.
+void relaunch(const std::vector<std::string>& arguments) {
+    std::vector<char*> args;
+    for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    execv("/proc/self/exe", args.data());
+    std::fprintf(stderr, "hoplark: could not start the game again: %s\n", std::strerror(errno));
 }
 
 }  // namespace
@@ -172,6 +111,9 @@ int main(int argc, char** argv) {
     bool window = false;
     bool verbose = false;
     bool autoplay = false;
+    std::string replayFile;
+    bool returnToGame = false;
+    bool replayReport = false;
     bool frameStats = false;
     std::string frameLog;
     int frameCap = 60;
@@ -210,6 +152,14 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(10, 1000));
     app.add_flag("--window", window, "With --screenshot: render in a real window instead of off screen");
     app.add_flag("-v,--verbose", verbose, "More log lines");
+    app.add_option("--replay", replayFile,
+                   "Play this replay of a run (see docs/replay-format.md) at normal speed and keep no records: "
+                   "Space or P pauses, 1, 2 and 4 (or Left and Right) choose the speed, Escape leaves");
+    app.add_flag("--return-to-game", returnToGame, "With --replay: Escape starts the game instead of quitting")
+        ->group("");
+    app.add_flag("--replay-report", replayReport,
+                 "With --replay: on quitting, print what the replay gave as JSON (score, ticks, ended, sameEnd: "
+                 "it ended as the recorded run did)");
     app.add_flag("--autoplay", autoplay,
                  "Let the built-in bot play, run after run, as a demo that keeps no records; a key or a click "
                  "leaves it for the game");
@@ -301,6 +251,25 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // hoplark --replay: the run is read before the window opens, which takes the screen size it was played on.
+    std::unique_ptr<ReplayViewer> viewer;
+    if (!replayFile.empty()) {
+        engine::io::ReadResult read = engine::io::readFile(replayFile, Replay::kMaxBytes);
+        std::string why = read.ok ? std::string() : read.tooLarge ? "it is larger than a replay may be" : read.error;
+        if (read.ok) viewer = ReplayViewer::fromBytes(read.contents, why);
+        if (!viewer) {
+            std::fprintf(stderr, "hoplark: cannot play the replay %s: %s\n", replayFile.c_str(), why.c_str());
+            return 2;
+        }
+        if (!why.empty()) engine::log::warn("Replay", "{}", why);
+        if (app.count("--size") == 0) {
+            width = static_cast<int>(viewer->screenSize().x);
+            height = static_cast<int>(viewer->screenSize().y);
+        }
+    }
+    // The demo and a replay are not the player's runs: nothing of them is kept or sent.
+    const bool inMemory = autoplay || viewer != nullptr;
+
     platform::sdl::WindowOptions wo;
     wo.width = width;
     wo.height = height;
@@ -351,7 +320,7 @@ int main(int argc, char** argv) {
     hoplark::backend::AnalyticsUploader analyticsClient(analyticsJournal, uploadSettings);
     engine::analytics::TypedEventStore engineAnalytics(data / "engine-analytics.jsonl");
     // The demo's runs are not the player's: its events stay in memory, like its records.
-    if (!autoplay) AnalyticsServices::install(&analyticsClient, &engineAnalytics);
+    if (!inMemory) AnalyticsServices::install(&analyticsClient, &engineAnalytics);
     AnalyticsServices::mayTrack = &AnalyticsServices::consentFromGdpr;
     struct UninstallAnalytics {
         ~UninstallAnalytics() {
@@ -373,7 +342,7 @@ int main(int argc, char** argv) {
     servicesOptions.titleId = backendSettings.titleId;
     hoplark::gameservices::ServerGameServices gameServices(serviceTransport, data, servicesOptions);
     // The demo keeps no records: it plays on the local services, never on the player's account.
-    if (!autoplay) GameServices::install(&gameServices);
+    if (!inMemory) GameServices::install(&gameServices);
     struct UninstallServices {
         ~UninstallServices() { GameServices::install(nullptr); }
     } uninstallServices;
@@ -399,8 +368,25 @@ int main(int argc, char** argv) {
     // engine's dispatcher at the start of a frame. Declared after the engine, so it goes first.
     hoplark::backend::HttpBackendClient backendClient(backendSettings, engine.dispatcher());
     hoplark::backend::GameTournamentBackend tournament(backendClient);
-    PlayFabManager::configure({&tournament, platform::desktop::loadOrCreateDeviceId(data / "device-id"),
-                               backendSettings.titleId});
+    // A replay talks to no tournament: its run posts nothing.
+    if (!viewer)
+        PlayFabManager::configure({&tournament, platform::desktop::loadOrCreateDeviceId(data / "device-id"),
+                                   backendSettings.titleId});
+
+    // The replays of the player's best runs are kept in the data folder; the board's "watch" plays a fetched
+    // run in the replay player (this program started again on it).
+    BestReplays bestReplays(data / "replays");
+    std::string watchBytes;
+    if (!inMemory) {
+        RunRecorder::finished = [&bestReplays](const Replay& r, int score) { bestReplays.offer(r, score, utcStampNow()); };
+        LeaderboardViewManager::watchReplay = [&watchBytes](const std::string& bytes) { watchBytes = bytes; };
+    }
+    struct ForgetHooks {
+        ~ForgetHooks() {
+            RunRecorder::finished = nullptr;
+            LeaderboardViewManager::watchReplay = nullptr;
+        }
+    } forgetHooks;
 
     // The consent check: our server answers /isgdpr unless another service is named. The answer is asked
     // once per install and kept in the preferences; until it is known, and where consent rules apply until
@@ -423,6 +409,8 @@ int main(int argc, char** argv) {
     if (autoplay) {
         demo.emplace();
         AutoplayDemo::boot(engine);
+    } else if (viewer) {
+        viewer->boot(engine);
     } else {
         bootGame(engine, options);
     }
@@ -456,7 +444,16 @@ int main(int argc, char** argv) {
     bool leaveDemo = false;
     bool quitting = false;
     int exitCode = 0;
+    engine::InputSnapshot windowInput;  // a replay's: the window's keys drive the player, not the game
+    bool leaveViewer = false, watchRequested = false;
     const auto runTick = [&]() -> bool {
+        if (viewer) {
+            viewer->tickInput(engine, snapshot);
+            serviceReplies.drain();
+            engine.step(static_cast<float>(tick), snapshot);
+            played += tick;
+            return true;
+        }
         win->input().setTextInput(engine.textInputWanted());
         if (!win->pollInput(snapshot)) return false;
         if (demo && !demo->drive(engine, snapshot)) {
@@ -493,7 +490,15 @@ int main(int argc, char** argv) {
                 engine::log::info("Hoplark", "frames are paced at {} per second", frameCap);
             }
         }
-        owed += std::min(dt, maxCatchUp);
+        if (viewer) {
+            if (!win->pollInput(windowInput) || !viewer->handleKeys(windowInput)) {
+                leaveViewer = true;
+                break;
+            }
+            owed += viewer->owedFor(std::min(dt, maxCatchUp));
+        } else {
+            owed += std::min(dt, maxCatchUp);
+        }
         FrameStats::Work work;
         int ticks = 0;
         while (owed >= tick && ticks < maxTicksPerFrame) {
@@ -511,10 +516,15 @@ int main(int argc, char** argv) {
             }
         }
         if (quitting && leaveDemo) break;
+        if (!watchBytes.empty()) {
+            watchRequested = true;
+            break;
+        }
         if (ticks == maxTicksPerFrame) owed = std::min(owed, tick);
         if (ticks == 0 && !win->pumpEvents()) break;
         const auto drawStart = Clock::now();
         blender.blend(previousTick, lastTick, static_cast<float>(owed / tick), frame);
+        if (viewer) viewer->drawMark(frame, win->pixelSize());
         win->draw(frame, engine.sprites());
         screenCapture.frameDrawn(*win);
         const auto presentStart = Clock::now();
@@ -545,6 +555,8 @@ int main(int argc, char** argv) {
         }
     }
     if (frameStats) stats.print(stdout);
+    if (viewer && replayReport) std::printf("%s\n", viewer->report(engine).c_str());
+    std::fflush(stdout);  // before anything at exit (a leak check of the graphics driver) may end the process
     engine.shutdown();
     Gdpr::resetStatics();
     SharingServices::reset();
@@ -554,6 +566,37 @@ int main(int argc, char** argv) {
         engine::log::info("Hoplark", "the demo is over: the game is yours");
         win.reset();  // its display connection would outlive the program's image otherwise
         relaunchWithout(argc, argv, "--autoplay");
+        return 1;
+    }
+    if (watchRequested) {
+        // The fetched run is played by this program started again on it; Escape comes back to the game.
+        const std::filesystem::path file = data / "replays" / "watching.hlrp";
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (std::string error = engine::io::writeFileAtomic(file, watchBytes); !error.empty()) {
+            std::fprintf(stderr, "hoplark: cannot keep the run to watch: %s\n", error.c_str());
+            return 1;
+        }
+        std::vector<std::string> args(argv, argv + argc);
+        args.insert(args.end(), {"--replay", file.string(), "--return-to-game"});
+        win.reset();
+        relaunch(args);
+        return 1;
+    }
+    if (leaveViewer && returnToGame) {
+        std::vector<std::string> args;
+        for (int i = 0; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--return-to-game") continue;
+            if (a == "--replay") {
+                ++i;
+                continue;
+            }
+            if (a.rfind("--replay=", 0) == 0) continue;
+            args.push_back(a);
+        }
+        win.reset();
+        relaunch(args);
         return 1;
     }
     return exitCode;

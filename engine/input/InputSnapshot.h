@@ -9,7 +9,8 @@
 namespace engine {
 
 // Pause: a controller's Start button (or the keyboard's P / Pause key).
-enum class Key : std::uint8_t { Escape, Space, Q, Enter, Left, Right, Up, Down, Backspace, Pause, Tab, Count };
+// Digits: the replay player's speeds.
+enum class Key : std::uint8_t { Escape, Space, Q, Enter, Left, Right, Up, Down, Backspace, Pause, Tab, Digit1, Digit2, Digit4, Count };
 
 struct TouchPoint {
     std::int64_t id = 0;

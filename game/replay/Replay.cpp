@@ -158,6 +158,8 @@ std::string encodeReplay(const Replay& r) {
     w.fixed(static_cast<std::uint32_t>(r.farthestRecord), 4);
     w.fixed(r.ticks, 4);
     w.fixed(r.endDigest, 8);
+    w.fixed(r.screenWidth, 2);
+    w.fixed(r.screenHeight, 2);
     const std::string id = r.buildId.substr(0, Replay::kMaxBuildIdLength);
     w.u8(static_cast<std::uint8_t>(id.size()));
     w.out += id;
@@ -170,6 +172,10 @@ std::string encodeReplay(const Replay& r) {
         last = e.tick;
         w.u8(e.kind == Replay::EventKind::Command ? static_cast<std::uint8_t>(e.command)
                                                   : static_cast<std::uint8_t>(0x80 | static_cast<std::uint8_t>(e.kind)));
+        if (e.kind == Replay::EventKind::ScreenResized) {
+            w.fixed(e.width, 2);
+            w.fixed(e.height, 2);
+        }
     }
     auto sum = checksum(w.out);
     for (unsigned char c : sum) w.u8(c);
@@ -192,7 +198,7 @@ std::optional<Replay> decodeReplay(std::string_view bytes, ReplayError& error, s
         return fail(error, reason, ReplayError::Foreign,
                     "replay format version " + std::to_string(r.formatVersion) + " is not known to this build (it reads version " +
                         std::to_string(Replay::kFormatVersion) + ")");
-    constexpr std::size_t kHeader = sizeof kMagic + 2 + 1 + 1 + 8 + 4 + 4 + 8 + 1;
+    constexpr std::size_t kHeader = sizeof kMagic + 2 + 1 + 1 + 8 + 4 + 4 + 8 + 2 + 2 + 1;
     if (bytes.size() < kHeader + kChecksumBytes)
         return fail(error, reason, ReplayError::Truncated, "the replay is truncated: its header is incomplete");
     // The checksum covers everything before it: a cut file fails here too, but is told apart below.
@@ -207,8 +213,11 @@ std::optional<Replay> decodeReplay(std::string_view bytes, ReplayError& error, s
     r.farthestRecord = static_cast<std::int32_t>(static_cast<std::uint32_t>(in.fixed(4)));
     r.ticks = static_cast<std::uint32_t>(in.fixed(4));
     r.endDigest = in.fixed(8);
+    r.screenWidth = static_cast<std::uint16_t>(in.fixed(2));
+    r.screenHeight = static_cast<std::uint16_t>(in.fixed(2));
     const std::size_t idLength = in.u8();
     r.buildId = std::string(in.take(idLength));
+    if (r.screenWidth == 0 || r.screenHeight == 0) damaged = true;
     if (mode > 1 || (flags & ~1u) != 0 || idLength > Replay::kMaxBuildIdLength || r.ticks > Replay::kMaxTicks) damaged = true;
     r.mode = static_cast<Replay::Mode>(mode);
     r.extraLifeOffered = (flags & 1u) != 0;
@@ -241,8 +250,13 @@ std::optional<Replay> decodeReplay(std::string_view bytes, ReplayError& error, s
         e.tick = static_cast<std::uint32_t>(tick);
         if ((kind & 0x80) != 0) {
             const std::uint8_t k = kind & 0x7f;
-            if (k != 1 && k != 2) damaged = true;
+            if (k < 1 || k > 3) damaged = true;
             e.kind = static_cast<Replay::EventKind>(k);
+            if (e.kind == Replay::EventKind::ScreenResized) {
+                e.width = static_cast<std::uint16_t>(in.fixed(2));
+                e.height = static_cast<std::uint16_t>(in.fixed(2));
+                if (in.ok() && (e.width == 0 || e.height == 0)) damaged = true;
+            }
         } else {
             if (kind < 1 || kind > 5) damaged = true;
             e.command = static_cast<RunCommand>(kind);

@@ -36,11 +36,13 @@ struct Replay {
         Command = 0,      // a RunCommand (in `command`)
         FocusLost = 1,    // the window or app lost focus from this tick on
         FocusGained = 2,  // and regained it
+        ScreenResized = 3,  // the screen took the size in `width` and `height` from this tick on
     };
     struct Event {
         std::uint32_t tick = 0;
         EventKind kind = EventKind::Command;
         RunCommand command = RunCommand::Pause;
+        std::uint16_t width = 0, height = 0;  // ScreenResized only
         bool operator==(const Event&) const = default;
     };
 
@@ -54,6 +56,8 @@ struct Replay {
     // A digest of the run's state as it ended (score, counts, the ball's exact angle, height and play
     // time; 0 while unfinished): a re-run that ends elsewhere, even with the same score, played otherwise.
     std::uint64_t endDigest = 0;
+    // The screen in pixels when the run began (what the camera shows decides what is off screen).
+    std::uint16_t screenWidth = 540, screenHeight = 960;
     // The finger on the game, tick by tick, as lengths of alternating runs: ticks up, ticks down, ...
     // (the first run may be empty when the finger starts down). The lengths add up to `ticks`.
     std::vector<std::uint32_t> fingerRuns;

@@ -5,7 +5,9 @@
 #include "game/scene/MyScene.h"
 #include "game/services/CloudVariables.h"
 
-ReplayPlayback::ReplayPlayback(Replay replay) : replay_(std::move(replay)), finger_(replay_.fingerByTick()) {}
+ReplayPlayback::ReplayPlayback(Replay replay)
+    : replay_(std::move(replay)), finger_(replay_.fingerByTick()),
+      screen_{static_cast<float>(replay_.screenWidth), static_cast<float>(replay_.screenHeight)} {}
 
 ReplayPlayback::~ReplayPlayback() { RunRecorder::playback.reset(); }
 
@@ -31,8 +33,10 @@ bool ReplayPlayback::nextTick(engine::Engine& engine, engine::InputSnapshot& sna
         case Replay::EventKind::Command: RunCommands::post(engine, e.command); break;
         case Replay::EventKind::FocusLost: focused_ = false; break;
         case Replay::EventKind::FocusGained: focused_ = true; break;
+        case Replay::EventKind::ScreenResized: screen_ = {static_cast<float>(e.width), static_cast<float>(e.height)}; break;
         }
     }
+    snapshot.screenSize = screen_;
     snapshot.touches.clear();
     if (finger_[tick_]) {
         engine::TouchPoint t;

@@ -40,4 +40,5 @@ private:
     std::uint32_t tick_ = 0;
     std::size_t nextEvent_ = 0;
     bool focused_ = true;
+    engine::Vec2 screen_{};
 };

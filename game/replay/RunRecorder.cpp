@@ -1,5 +1,7 @@
 #include "game/replay/RunRecorder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -15,6 +17,10 @@
 #include "game/ui/PauseMenuLogic.h"
 
 using namespace GameEventType;
+
+namespace {
+std::uint16_t screenPixels(float v) { return static_cast<std::uint16_t>(std::clamp(std::lround(v), 1L, 16384L)); }
+}  // namespace
 
 void RunRecorder::resetStatics() {
     nextClassicSeed = 0;
@@ -73,6 +79,9 @@ void RunRecorder::begin() {
     finger_.clear();
     finger_.reserve(60 * 60 * 10);
     focused_ = input().hasFocus();
+    screen_ = input().screenSize();
+    replay_.screenWidth = screenPixels(screen_.x);
+    replay_.screenHeight = screenPixels(screen_.y);
     lastFrame_ = -1;
     recording_ = true;
     done_ = false;
@@ -89,6 +98,14 @@ void RunRecorder::takeTick() {
         replay_.events.push_back({static_cast<std::uint32_t>(finger_.size()),
                                   focused ? Replay::EventKind::FocusGained : Replay::EventKind::FocusLost, RunCommand::Pause});
         focused_ = focused;
+    }
+    const engine::Vec2 screen = input().screenSize();
+    if (!(screen == screen_)) {
+        Replay::Event e{static_cast<std::uint32_t>(finger_.size()), Replay::EventKind::ScreenResized, RunCommand::Pause};
+        e.width = screenPixels(screen.x);
+        e.height = screenPixels(screen.y);
+        replay_.events.push_back(e);
+        screen_ = screen;
     }
     finger_.push_back(player_ != nullptr && player_->fingerOnGame);
 }

@@ -70,6 +70,7 @@ private:
     bool recording_ = false;
     bool done_ = false;
     bool focused_ = true;
+    engine::Vec2 screen_{};
     long long lastFrame_ = -1;
     Player* player_ = nullptr;
 };

@@ -26,6 +26,12 @@ int keyIndex(SDL_Keycode key) {
     case SDLK_TAB: k = Key::Tab; break;
     case SDLK_p:
     case SDLK_PAUSE: k = Key::Pause; break;
+    case SDLK_1:
+    case SDLK_KP_1: k = Key::Digit1; break;
+    case SDLK_2:
+    case SDLK_KP_2: k = Key::Digit2; break;
+    case SDLK_4:
+    case SDLK_KP_4: k = Key::Digit4; break;
     default: return -1;
     }
     return static_cast<int>(k);

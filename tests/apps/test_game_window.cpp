@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -45,6 +46,41 @@ TEST(GameWindow, AScreenshotWithoutADisplayShowsTheRingAndThePlayer) {
     EXPECT_GT(whiteUpper, 100) << "the player";
     EXPECT_GT(whiteLower, 1000) << "the ring and the opening circles";
     EXPECT_GT(background, 540 * 960 / 2) << "the background";
+}
+
+// A replay played in the window (here drawn off screen, a tick per frame) ends as the simulator's run it was
+// recorded from: the same score, at the same tick, in the same state.
+TEST(GameWindow, AReplayPlaysToTheEndOfTheRunItWasRecordedFrom) {
+    const std::string replay = "hoplark-window-replay-test.rep", png = "hoplark-window-replay-test.png";
+    const std::string data = "hoplark-window-replay-test-data";
+    std::system(("rm -rf " + data + " && mkdir -p " + data).c_str());
+    const std::string record = std::string(HOPLARK_SIM_PATH) + " --mode daily --seed 17202612 --input bot --seconds 600 --json --record " + replay;
+    FILE* sim = popen(record.c_str(), "r");
+    ASSERT_NE(sim, nullptr);
+    std::string simOut;
+    char buf[4096];
+    while (fgets(buf, sizeof buf, sim) != nullptr) simOut += buf;
+    ASSERT_EQ(pclose(sim), 0);
+    const std::string scoreField = "\"score\":";
+    const std::size_t at = simOut.find(scoreField);
+    ASSERT_NE(at, std::string::npos);
+    const int simScore = std::atoi(simOut.c_str() + at + scoreField.size());
+
+    const std::string play = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(HOPLARK_GAME_PATH) + " --replay " + replay +
+                             " --screenshot " + png + " --quit-after 40 --replay-report --data-dir " + data + " 2>/dev/null";
+    FILE* game = popen(play.c_str(), "r");
+    ASSERT_NE(game, nullptr);
+    std::string report;
+    while (fgets(buf, sizeof buf, game) != nullptr) report += buf;
+    EXPECT_EQ(pclose(game), 0);
+    EXPECT_NE(report.find("\"ended\":true"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"sameEnd\":true"), std::string::npos) << report;
+    EXPECT_NE(report.find(scoreField + std::to_string(simScore) + ","), std::string::npos) << report << " vs " << simScore;
+    // A replay is nobody's run: nothing of it is kept.
+    EXPECT_FALSE(std::system(("test -d " + data + "/replays").c_str()) == 0);
+    std::remove(replay.c_str());
+    std::remove(png.c_str());
+    std::system(("rm -rf " + data).c_str());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ std::string readFile(const std::filesystem::path& file) {
 // run moves by a tick (docs/replay-format.md, version 1), and the checksum is made right again, so the
 // file is whole and only its run differs.
 std::string flipOneTick(const std::string& replay) {
-    std::size_t at = 32; // magic, version, mode, flags, seed, leap, ticks, digest
+    std::size_t at = 36; // magic, version, mode, flags, seed, leap, ticks, digest, screen size
     const std::size_t buildLength = static_cast<unsigned char>(replay.at(at));
     at += 1 + buildLength;
     auto varint = [&](std::size_t& i) {

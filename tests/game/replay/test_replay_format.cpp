@@ -13,6 +13,9 @@ Replay sample(std::uint32_t ticks, std::uint32_t changeEvery, bool startsDown) {
     r.seed = -17202612;
     r.farthestRecord = 41;
     r.extraLifeOffered = true;
+    r.endDigest = 0x0123456789abcdefull;
+    r.screenWidth = 720;
+    r.screenHeight = 1280;
     std::vector<bool> finger(ticks);
     for (std::uint32_t t = 0; t < ticks; ++t) finger[t] = ((t / changeEvery) % 2 == 0) == startsDown;
     r.setFingerByTick(finger);
@@ -21,6 +24,7 @@ Replay sample(std::uint32_t ticks, std::uint32_t changeEvery, bool startsDown) {
                     {3, Replay::EventKind::FocusLost, RunCommand::Pause},
                     {9, Replay::EventKind::FocusGained, RunCommand::Pause},
                     {9, Replay::EventKind::Command, RunCommand::Resume},
+                    {10, Replay::EventKind::ScreenResized, RunCommand::Pause, 1080, 1920},
                     {ticks - 1, Replay::EventKind::Command, RunCommand::DeclineExtraLife}};
     }
     return r;
