@@ -138,9 +138,10 @@ def main():
     data = os.path.join(scratch, "game")
     os.makedirs(data)
     os.makedirs(os.path.join(scratch, "server"))
-    # A player who accepted tracking at an earlier start: no popup, events go as soon as the game starts.
+    # A player who accepted tracking and finished the tutorial at an earlier start: no popup, events go as
+    # soon as the game starts, and each run without a finger ends on the ring within seconds.
     with open(os.path.join(data, "prefs.json"), "w") as f:
-        json.dump({"ints": {"Gdpr.IsGdprApplicable": 1, "Gdpr.IsGdprConsentGiven": 1}}, f)
+        json.dump({"ints": {"Gdpr.IsGdprApplicable": 1, "Gdpr.IsGdprConsentGiven": 1, "tutorial": 1}}, f)
     port = free_port()
     server = Server(server_bin, port, os.path.join(scratch, "server"))
     server.start()

@@ -58,7 +58,7 @@ def main():
         events = out["events"]
         after = baseline()
         opt_in_after, opt_out_after, runs_after, _ = counts()
-        offered = out["secondChance"] != "not offered"
+        offered = "secondChance" in out
         finished = out["runOver"]
         # Played enough: more than one earlier app session (from the third run on), or over two minutes of
         # play with this run's. This run's time at its first death is at most its whole time.

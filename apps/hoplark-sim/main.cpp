@@ -371,8 +371,8 @@ int main(int argc, char** argv) {
     // The records saved at the end of the run reach the server before the report.
     if (services && !services->settle(serviceTimeout * 4))
         std::fprintf(stderr, "hoplark-sim: the game services did not answer in time; the records stay on this computer\n");
-    result.report["runOver"] = result.runOver;  // the final death: after any second chance
-    result.report["secondChance"] = offered ? nlohmann::json(secondChance) : nlohmann::json("not offered");
+    // Only when an offer was answered: a run without one reports as its replay does.
+    if (offered) result.report["secondChance"] = secondChance;
     result.report["records"] = recordsJson();
     result.report["achievements"] = services ? services->achievementsThisRun() : localAchievementsThisRun();
     if (services) result.report["gameServices"] = services->summary();
