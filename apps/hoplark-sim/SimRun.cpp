@@ -62,6 +62,7 @@ SimRunResult runSimulation(engine::Engine& engine, const SimRunOptions& o, const
     if (engine::GameObject* p = engine.find("Player")) player = p->getComponent<Player>();
     nlohmann::json& out = result.report;
     out["frames"] = ticks;
+    out["runOver"] = result.runOver;  // the final death, after any second chance
     out["simSeconds"] = simTime;
     if (o.timing) {
         out["wallSeconds"] = wall;

@@ -190,6 +190,11 @@ int main(int argc, char** argv) {
                    "JSON file of the achievements' and leaderboards' identifiers on the game services "
                    "({\"Score50\": \"...\", \"HighScore\": \"...\"}); unnamed ones keep the game's own names")
         ->check(CLI::ExistingFile);
+    std::string secondChance = "decline";
+    app.add_option("--second-chance", secondChance,
+                   "The answer to the second-chance offer, once it has faded in: take (the run goes on) or decline")
+        ->check(CLI::IsMember({"take", "decline"}))
+        ->capture_default_str();
     app.add_flag("--json", json, "Print one JSON object with the results");
     app.add_flag("--timing", timing,
                  "Add the run's real time (wallSeconds) and how many times faster than real time it ran (speedup)");
@@ -355,7 +360,9 @@ int main(int argc, char** argv) {
     run.seed = seed;
     run.timing = timing;
     BotPlayer bot;
+    bool offered = false;
     SimRunResult result = runSimulation(engine, run, [&](engine::Engine& e, engine::InputSnapshot& snapshot, long long tick) {
+        offered = BotPlayer::answerOffer(e, secondChance == "take") || offered;
         snapshot.touches.clear();
         const bool touching = script->kind == InputScript::Kind::Bot ? bot.decide(e) : script->touching(static_cast<double>(tick) / 60.0);
         if (touching) snapshot.touches.push_back({0, {270.0f, 480.0f}});
@@ -364,6 +371,8 @@ int main(int argc, char** argv) {
     // The records saved at the end of the run reach the server before the report.
     if (services && !services->settle(serviceTimeout * 4))
         std::fprintf(stderr, "hoplark-sim: the game services did not answer in time; the records stay on this computer\n");
+    // Only when an offer was answered: a run without one reports as its replay does.
+    if (offered) result.report["secondChance"] = secondChance;
     result.report["records"] = recordsJson();
     result.report["achievements"] = services ? services->achievementsThisRun() : localAchievementsThisRun();
     if (services) result.report["gameServices"] = services->summary();

@@ -25,6 +25,7 @@ void ZandleNewsClient::resetStatics() {
     OnDidDismissCreative.clear();
     OnWillShowMoreGames.clear();
     OnDidDismissMoreGames.clear();
+    g_noPeer = NoZandleNewsBridge{};  // says it again in the next app run
     setBridge(nullptr);
 }
 

@@ -5,9 +5,9 @@
 #include "game/consent/Gdpr.h"
 
 namespace {
-MemoryAnalyticsClient g_memory;
+NullAnalyticsClient g_none;
 engine::analytics::NullAnalyticsService g_null;
-AnalyticsClient* g_client = &g_memory;
+AnalyticsClient* g_client = &g_none;
 engine::analytics::AnalyticsService* g_engine = &g_null;
 }  // namespace
 
@@ -15,7 +15,7 @@ AnalyticsClient& AnalyticsServices::client() { return *g_client; }
 engine::analytics::AnalyticsService& AnalyticsServices::engineService() { return *g_engine; }
 
 void AnalyticsServices::install(AnalyticsClient* client, engine::analytics::AnalyticsService* engineService) {
-    g_client = client != nullptr ? client : &g_memory;
+    g_client = client != nullptr ? client : &g_none;
     g_engine = engineService != nullptr ? engineService : &g_null;
 }
 
@@ -35,7 +35,6 @@ std::string AnalyticsServices::text(const engine::analytics::Value& value) {
 bool AnalyticsServices::consentFromGdpr() { return Gdpr::IsInitialized && Gdpr::IsTrackingAllowed(); }
 
 void AnalyticsServices::reset() {
-    g_memory = MemoryAnalyticsClient{};
     install(nullptr, nullptr);
     mayTrack = nullptr;
 }

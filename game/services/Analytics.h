@@ -24,24 +24,12 @@ public:
     virtual void setSendingAllowed(bool allowed) = 0;
 };
 
-// Keeps the calls in memory (tests and builds without a data folder).
-class MemoryAnalyticsClient final : public AnalyticsClient {
+// Drops every event: games without anywhere to keep them (the demo, the simulator without a data folder).
+class NullAnalyticsClient final : public AnalyticsClient {
 public:
-    struct Event {
-        std::string name;
-        AnalyticsTexts params;
-    };
-    void start(const std::string& key) override {
-        started = true;
-        apiKey = key;
-    }
-    void logEvent(const std::string& name, const AnalyticsTexts& params) override { events.push_back({name, params}); }
-    void setSendingAllowed(bool allowed) override { sendingAllowed = allowed; }
-
-    bool started = false;
-    bool sendingAllowed = false;
-    std::string apiKey;
-    std::vector<Event> events;
+    void start(const std::string&) override {}
+    void logEvent(const std::string&, const AnalyticsTexts&) override {}
+    void setSendingAllowed(bool) override {}
 };
 
 struct AnalyticsServices {
@@ -50,7 +38,7 @@ struct AnalyticsServices {
 
     static AnalyticsClient& client();
     static engine::analytics::AnalyticsService& engineService();
-    // nullptr: back to the defaults (an in-memory client, no typed service).
+    // nullptr: back to the defaults (events dropped by both).
     static void install(AnalyticsClient* client, engine::analytics::AnalyticsService* engineService);
 
     // The consent seam: whether tracking is allowed now (unset: allowed, for games without the consent check,

@@ -1,6 +1,7 @@
 #include "game/tools/AutoplayDemo.h"
 
 #include "engine/core/Engine.h"
+#include "engine/log/Log.h"
 #include "game/scene/MyScene.h"
 #include "game/ui/GameOverMenuLogic.h"
 
@@ -39,6 +40,9 @@ void AutoplayDemo::restartWhenOver(engine::Engine& engine) {
     gameOverShown_ += engine.time().unscaledDeltaTime;
     if (gameOverShown_ >= restartAfter) {
         gameOverShown_ = 0.0f;
+        ++runsOver;
+        engine::log::debug("Demo", "run {} is over ({} offers taken, {} declined); the next one starts", runsOver,
+                           offersTaken, offersDeclined);
         screen->RestartClicked();
     }
 }
@@ -46,6 +50,8 @@ void AutoplayDemo::restartWhenOver(engine::Engine& engine) {
 bool AutoplayDemo::drive(engine::Engine& engine, engine::InputSnapshot& snapshot) {
     if (leaving(snapshot)) return false;
     restartWhenOver(engine);
+    const bool take = offersTaken <= offersDeclined;
+    if (BotPlayer::answerOffer(engine, take)) ++(take ? offersTaken : offersDeclined);
     const bool finger = botPlays && bot_.decide(engine);
     snapshot.touches.clear();
     if (finger) snapshot.touches.push_back({0, snapshot.screenSize * 0.5f, true});

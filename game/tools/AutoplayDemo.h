@@ -8,8 +8,8 @@ class Engine;
 }
 
 // The demo of `hoplark --autoplay`: the built-in bot plays classic runs one after another until the player
-// takes over. The demo's game lives in memory only, so its scores, play time and unlocks never become the
-// player's; after a run the game-over screen shows a moment and the next run starts by itself. A key, a
+// takes over, answering the second-chance offer by turns. The demo's game lives in memory only, so its
+// scores, play time and unlocks never become the player's; after a run the game-over screen shows a moment and the next run starts by itself. A key, a
 // click or a touch leaves the demo (the caller then starts the player's own game).
 class AutoplayDemo {
   public:
@@ -22,6 +22,9 @@ class AutoplayDemo {
     bool drive(engine::Engine& engine, engine::InputSnapshot& snapshot);
 
     float restartAfter = 2.5f; // real seconds the fully shown game-over screen stays before the next run
+    // The second-chance offer is answered too, taken and declined by turns (else the demo would wait at it).
+    int offersTaken = 0, offersDeclined = 0;
+    int runsOver = 0;  // runs that reached the game-over screen and were restarted
     bool botPlays = true;      // off: no finger at all (the run ends on the ring)
 
   private:

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphics.h"
 #include "game/core/CirclePath.h"
 #include "game/core/GameManager.h"
 #include "game/core/JumpPickup.h"
 #include "game/core/Player.h"
 #include "game/obstacles/Obstacle.h"
+#include "game/offer/OptInMenu.h"
 #include "game/obstacles/PoolManager.h"
 #include "game/pickups/Pickup.h"
 
@@ -224,4 +227,16 @@ bool BotPlayer::decide(engine::Engine& engine) {
     if (std::fabs(vh - vr) < 1e-3f) return last_;
     last_ = vh > vr;
     return last_;
+}
+
+bool BotPlayer::answerOffer(engine::Engine& engine, bool take) {
+    engine::GameObject* holder = engine.find("OptInMenu");
+    OptInMenu* menu = holder != nullptr ? holder->getComponent<OptInMenu>() : nullptr;
+    if (menu == nullptr || !menu->isShown() || menu->canvasGroup == nullptr || menu->canvasGroup->alpha < 1.0f ||
+        menu->readyToPlayVideo || menu->removeScreen)
+        return false;
+    engine::ui::Button* button = take ? menu->playVideoButton : menu->noThanksButton;
+    if (button == nullptr || !button->interactable) return false;
+    button->click();
+    return true;
 }

@@ -14,6 +14,10 @@ public:
     // Whether the finger should be on the screen this frame.
     bool decide(engine::Engine& engine);
 
+    // The second-chance offer, answered as a person would once it has fully faded in: the take button when
+    // `take`, else the decline button. True when a button was pressed this frame.
+    static bool answerOffer(engine::Engine& engine, bool take);
+
     float lookAheadSeconds = 1.6f;  // looks 2.4 s ahead at most
 
 private:

@@ -14,6 +14,7 @@
 #include "game/services/GameServices.h"
 #include "game/ui/MainMenuLogic.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/MemoryAnalyticsClient.h"
 #include "tests/support/ScratchDir.h"
 
 namespace {
@@ -25,7 +26,6 @@ class Analytics : public GameFixture {
 protected:
     void SetUp() override {
         AnalyticsServices::reset();
-        memory = static_cast<MemoryAnalyticsClient*>(&AnalyticsServices::client());
         AnalyticsServices::install(memory, &typed);
     }
     void TearDown() override {
@@ -64,7 +64,8 @@ protected:
 
     ScratchDir dir{"analytics"};
     engine::analytics::TypedEventStore typed{dir.path / "engine-analytics.jsonl"};
-    MemoryAnalyticsClient* memory = nullptr;
+    MemoryAnalyticsClient recorded;
+    MemoryAnalyticsClient* memory = &recorded;
 };
 
 TEST_F(Analytics, ARunSendsSessionRunAndGameOverWithTheirParametersToBothSinks) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include "game/core/GameEvents.h"
 #include "game/core/Player.h"
+#include "game/services/CloudVariables.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -44,6 +46,31 @@ TEST_F(DemoTest, RunAfterRunStartsByItselfWhenTheRunEnds) {
         }
     }
     EXPECT_EQ(runs, 3) << "the game-over screen leads to the next run without a click";
+}
+
+// A demo player who has played enough and scores over the baseline every run: the demo never waits at the
+// offer; it takes the first, declines the next, and the runs go on.
+TEST_F(DemoTest, TheSecondChanceIsAnsweredByTurnsAndTheDemoGoesOn) {
+    demo.botPlays = false;
+    CloudVariables::PlaytimeSecondsTotal.set(600);
+    int runs = 0, extraLives = 0;
+    const Player* counted = nullptr;
+    for (int i = 0; i < 60 * 60 && runs < 3; ++i) {
+        ASSERT_TRUE(frame());
+        Player* p = player();
+        if (p == nullptr) continue;
+        if (p->isPlaying()) p->score = 100;
+        if (p != counted && p->isPlaying()) {
+            counted = p;
+            ++runs;
+            engine.bus().subscribe<GameEventType::EarnedExtraLife>([&](const auto&) { ++extraLives; });
+        }
+    }
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(demo.offersTaken, 1);
+    EXPECT_EQ(demo.offersDeclined, 1);
+    EXPECT_EQ(extraLives, 1) << "the taken offer resumed its run";
+    EXPECT_EQ(demo.runsOver, 2);
 }
 
 TEST_F(DemoTest, TheBotsFingerIsOnTheGameOnlyAndFocusLossDoesNotPause) {

@@ -17,6 +17,7 @@
 #include "game/ui/SharingManager.h"
 #include "tests/support/FakeSharing.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/MemoryAnalyticsClient.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 class SharingAndRating : public GameFixture {
 protected:
     void TearDown() override {
+        AnalyticsServices::reset();
         SharingServices::reset();
         RateGameManager::clock = nullptr;
     }
@@ -289,7 +291,8 @@ TEST_F(SharingAndRating, TheSettingsRateButtonOpensTheStorePageSetting) {
 
 // The settings panel's links open their address settings; only the maker's games button counts a tap.
 TEST_F(SharingAndRating, TheSettingsLinksOpenTheirAddressSettingsAndOnlyMoreGamesIsCounted) {
-    AnalyticsServices::reset();  // the in-memory client, empty
+    MemoryAnalyticsClient analytics;
+    AnalyticsServices::install(&analytics, nullptr);
     install();
     SharingServices::makerSite = "https://maker.example";
     SharingServices::facebookPage = "https://social-one.example/maker";
@@ -313,10 +316,8 @@ TEST_F(SharingAndRating, TheSettingsLinksOpenTheirAddressSettingsAndOnlyMoreGame
         EXPECT_EQ(urls.opened[0], c.opens);
         EXPECT_EQ(count("MoreGamesTapped"), c.moreGames);
     }
-    auto* analytics = dynamic_cast<MemoryAnalyticsClient*>(&AnalyticsServices::client());
-    ASSERT_NE(analytics, nullptr);
     int moreGamesEvents = 0;
-    for (const auto& e : analytics->events) moreGamesEvents += e.name == "More Games Tapped";
+    for (const auto& e : analytics.events) moreGamesEvents += e.name == "More Games Tapped";
     EXPECT_EQ(moreGamesEvents, 1) << "the tap reaches the analytics";
 }
 

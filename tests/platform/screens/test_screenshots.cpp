@@ -9,6 +9,8 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/TextMeasurer.h"
+#include "game/consent/GdprConsentPopupWindow.h"
+#include "game/consent/LocalizationSettings.h"
 #include "game/core/Player.h"
 #include "game/scene/MyScene.h"
 #include "game/services/CloudVariables.h"
@@ -125,6 +127,7 @@ class Screens : public ::testing::Test {
     void open(const Language& lang, engine::Vec2 size) {
         LocalizationManager::resetStatics();
         LocalizationManager::deviceLocale = *parseLocale(lang.code);
+        LocalizationSettings::deviceLanguage = LocalizationManager::deviceLocale.precise;
         LocalizationManager::setTableSource(std::make_shared<DirectoryStringTables>(tables));
         platform::sdl::WindowOptions wo;
         wo.offscreen = true;
@@ -157,6 +160,7 @@ class Screens : public ::testing::Test {
         measurer.reset();
         window.reset();
         LocalizationManager::resetStatics();
+        LocalizationSettings::deviceLanguage = "en_US";
     }
 
     void step(float seconds, bool play = false) {
@@ -290,6 +294,14 @@ TEST_F(Screens, EveryScreenInFourScriptsAtPhoneTabletAndDesktopSizes) {
             click("SignInCloseButton");
             step(0.8f);
             services.signedIn = false;
+            // The consent popup over the menu, in its own translations.
+            GdprConsentPopupWindow::Show(*engine, nullptr);
+            step(0.3f);
+            ASSERT_TRUE(GdprConsentPopupWindow::IsOpen()) << where;
+            check("consent");
+            click("YesButton");
+            step(0.2f);
+            ASSERT_FALSE(GdprConsentPopupWindow::IsOpen()) << where;
             click("CharacterSkinButton");
             step(0.8f);
             check("skins");
@@ -322,7 +334,13 @@ TEST_F(Screens, EveryScreenInFourScriptsAtPhoneTabletAndDesktopSizes) {
             ball.beatPreviousHighScore = ball.beatPreviousFarthestDistance =
                 ball.hasAchievedHighestMultiplier = true;
             SocialManager::newAchievement = true;  // and unlocked an achievement: all four rows
+            // A score over the classic baseline after an hour of play: the second chance, declined.
+            ball.score = 430;
             ball.setPlayerDead(true);
+            step(2.0f);
+            ASSERT_NE(engine->find("OptInDialog"), nullptr) << where << ": no offer";
+            check("offer");
+            click("NoThanksButton");
             step(3.5f);
             check("gameover");
             close();
