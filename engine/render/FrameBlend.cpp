@@ -37,18 +37,21 @@ float blendAngleDegrees(float from, float to, float t) { return from + std::rema
 // Farther than this in one tick is a jump (a copy placed anew, a restart), not motion.
 bool jumped(Vec2 from, Vec2 to, float limit) { return (to - from).lengthSquared() > limit * limit; }
 
+using KeyIndex = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+
 template <typename T>
-void index(std::unordered_map<std::uint64_t, std::uint32_t>& map, const std::vector<T>& items) {
-    map.clear();
+void index(KeyIndex& keys, const std::vector<T>& items) {
+    keys.clear();
     for (std::uint32_t i = 0; i < items.size(); ++i)
-        if (items[i].key != 0) map.emplace(items[i].key, i);
+        if (items[i].key != 0) keys.emplace_back(items[i].key, i);
+    std::sort(keys.begin(), keys.end());  // by key, then by place: a repeated key matches its first item
 }
 
 template <typename T>
-const T* match(const std::unordered_map<std::uint64_t, std::uint32_t>& map, const std::vector<T>& items, std::uint64_t key) {
+const T* match(const KeyIndex& keys, const std::vector<T>& items, std::uint64_t key) {
     if (key == 0) return nullptr;
-    auto it = map.find(key);
-    return it == map.end() ? nullptr : &items[it->second];
+    auto it = std::lower_bound(keys.begin(), keys.end(), std::pair<std::uint64_t, std::uint32_t>{key, 0});
+    return it == keys.end() || it->first != key ? nullptr : &items[it->second];
 }
 
 }  // namespace

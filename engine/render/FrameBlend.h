@@ -8,7 +8,8 @@
 // tick left it. Strips (trails, lines) and particles are drawn as the last tick left them.
 
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/render/RenderFrame.h"
 
@@ -25,7 +26,9 @@ public:
     void blend(const RenderFrame& from, const RenderFrame& to, float t, RenderFrame& out);
 
 private:
-    std::unordered_map<std::uint64_t, std::uint32_t> sprites_, texts_, panels_;
+    // (key, index) of the keyed items of `from`, sorted: lists kept from call to call, so that matching
+    // allocates nothing once warm.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sprites_, texts_, panels_;
 };
 
 }  // namespace engine

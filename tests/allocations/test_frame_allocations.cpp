@@ -1,6 +1,6 @@
 // Steady classic play allocates nothing per frame: every operator new of this program is counted, and after
-// a warm-up each frame of a bot's run and of a held finger, with the frame the renderer draws from, must add
-// none. (Allocations from outside C++, and
+// a warm-up each frame of a bot's run and of a held finger, with the frames the renderer draws from (built
+// and blended), must add none. (Allocations from outside C++, and
 // from outside this test, are counted by bench/alloc_count with the simulator.)
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "game/tools/BotPlayer.h"
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
+#include "engine/render/FrameBlend.h"
 #include "engine/log/Log.h"
 #include "game/core/Player.h"
 #include "game/scene/MyScene.h"
@@ -95,7 +96,8 @@ protected:
     Player& player() { return *engine->find("Player")->getComponent<Player>(); }
     std::unique_ptr<engine::Engine> engine;
     engine::InputSnapshot snapshot;
-    engine::RenderFrame frame;
+    engine::RenderFrame frame, previous, blended;
+    engine::FrameBlender blender;
 
     struct Result {
         int framesCounted = 0;
@@ -122,7 +124,10 @@ protected:
             }
             long long before = g_allocations.load();
             step(1.0f / 60, touching);
-            engine::buildRenderFrame(*engine, frame);  // what the window's renderer reads, built every frame
+            // What the window draws: the frame built after the tick, blended with the one before it.
+            std::swap(previous, frame);
+            engine::buildRenderFrame(*engine, frame);
+            blender.blend(previous, frame, 0.5f, blended);
             long long made = g_allocations.load() - before;
             g_traceNext = false;
             // The frame the run ends in is not steady play (the game-over work starts there).
