@@ -9,10 +9,12 @@
 #include <functional>
 
 #include "engine/audio/Synth.h"
+#include "game/core/GameManager.h"
 #include "game/services/AudioManager.h"
 #include "game/services/audio/GameSounds.h"
 #include "platform/audio/OpenAlAudio.h"
 #include "tests/support/GameFixture.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace GameEventType;
 
@@ -32,6 +34,12 @@ std::vector<float> atPitch(const std::vector<float>& clip, float pitch) {
         out[i] = a + (b - a) * f;
     }
     return out;
+}
+
+double rms(const float* x, std::size_t n) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < n; ++i) s += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(s / static_cast<double>(n));
 }
 
 double dot(const std::vector<float>& a, const float* b, std::size_t n) {
@@ -152,6 +160,39 @@ TEST_F(OpenAlMixTest, AScriptedRunIsHeardAtEachEventsVolumeAndPitch) {
     const double det = ll * dd - ld * ld;
     EXPECT_NEAR((lm * dd - dm * ld) / det / unit, 1.0, 0.02);
     EXPECT_NEAR((dm * ll - lm * ld) / det / unit, 1.0, 0.02);
+}
+
+TEST_F(OpenAlMixTest, ANewPlayersFirstLaunchIsHeardFromTheFirstMenuFrame) {
+    // Booted as the window boots it for someone who never played: a fresh data folder (no switches stored),
+    // the consent check, the tutorial still to come, no run asked for: the game opens on its menu.
+    ScratchDir data("audio-first");
+    engine = std::make_unique<engine::Engine>();
+    engine->setAudio(audio);
+    GameOptions options;
+    options.dataDir = data.path;
+    options.consentCheck = true;
+    bootGame(*engine, options);
+    snapshot.screenSize = {540.0f, 960.0f};
+
+    // The first 100 ms, one game frame at a time, as the device would play them.
+    constexpr int kFrames = 6;
+    for (int i = 0; i < kFrames; ++i) frame();
+    ASSERT_TRUE(GameManager::inMainMenu());
+    ASSERT_EQ(mix.size(), static_cast<std::size_t>(kFrames * kFrame));
+    const std::vector<float> song = engine::synth::render(GameSounds::music(), kRate);
+    const double songLevel = rms(song.data(), mix.size());
+    // The song opens on its intro (about 30 dB below full scale), not on a silent lead-in.
+    ASSERT_GT(songLevel, 0.01);
+    // Each frame's share already carries the music, the first one included (silence mixes to 0)...
+    for (int i = 0; i < kFrames; ++i)
+        EXPECT_GT(rms(mix.data() + static_cast<std::size_t>(i * kFrame), kFrame), 0.005) << "frame " << i;
+    // ...and what is heard is the song from its beginning, at the level of a clip at volume 1.
+    const double level = rms(mix.data(), mix.size());
+    EXPECT_GT(level, 0.8 * songLevel);
+    const double c = dot(song, mix.data(), mix.size()) / std::sqrt(dot(song, song.data(), mix.size()) *
+                                                                     dot(mix, mix.data(), mix.size()) + 1e-20);
+    EXPECT_GT(c, 0.98);
+    engine.reset();  // before its data folder goes
 }
 
 TEST_F(OpenAlMixTest, TheMusicLoopsWithoutAGapOrAClickAndPausesWhereItIs) {
