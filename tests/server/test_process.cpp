@@ -366,7 +366,10 @@ TEST_F(ProcessTest, HealthFailsWithTheReasonWhileTheDatabaseIsReadOnly) {
     auto immutable = [&](bool on) {
         return std::system(("chattr " + std::string(on ? "+i " : "-i ") + files + " 2>/dev/null").c_str()) == 0;
     };
-    if (!immutable(true)) GTEST_SKIP() << "the immutable flag cannot be set here";
+    if (!immutable(true)) {
+        immutable(false); // one of the two may have taken it
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
     struct Restore {
         std::function<bool(bool)> set;
         ~Restore() { set(false); }
@@ -392,8 +395,8 @@ TEST_F(ProcessTest, HealthFailsWithTheReasonWhileTheDatabaseIsReadOnly) {
     ASSERT_TRUE(still);
     EXPECT_EQ(still->status, 503) << "the probe alone called a read-only database healthy: " << still->body;
     const auto body = nlohmann::json::parse(still->body);
-    EXPECT_EQ(body["status"], "database unavailable");
-    EXPECT_FALSE(body["reason"].get<std::string>().empty()) << still->body;
+    EXPECT_EQ(body.value("status", ""), "database unavailable");
+    EXPECT_FALSE(body.value("reason", "").empty()) << still->body;
 
     ASSERT_TRUE(immutable(false));
     EXPECT_FALSE(healthWithin(200, 5s).empty()) << "health did not come back once the database was writable";
