@@ -366,7 +366,10 @@ TEST_F(ProcessTest, HealthFailsWithTheReasonWhileTheDatabaseIsReadOnly) {
     auto immutable = [&](bool on) {
         return std::system(("chattr " + std::string(on ? "+i " : "-i ") + files + " 2>/dev/null").c_str()) == 0;
     };
-    if (!immutable(true)) GTEST_SKIP() << "the immutable flag cannot be set here";
+    if (!immutable(true)) {
+        immutable(false); // one of the two may have taken it
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
     struct Restore {
         std::function<bool(bool)> set;
         ~Restore() { set(false); }
@@ -385,11 +388,15 @@ TEST_F(ProcessTest, HealthFailsWithTheReasonWhileTheDatabaseIsReadOnly) {
                                  R"({"TitleId":"hoplark","AndroidDeviceId":"device-read-only"})", "application/json");
     ASSERT_TRUE(login);
     EXPECT_EQ(login->status, 503) << "a new player was stored in a read-only database: " << login->body;
-    const std::string unhealthy = healthWithin(503, 5s);
-    ASSERT_FALSE(unhealthy.empty()) << "still healthy while the database cannot be written";
-    const auto body = nlohmann::json::parse(unhealthy);
-    EXPECT_EQ(body["status"], "database unavailable");
-    EXPECT_FALSE(body["reason"].get<std::string>().empty()) << unhealthy;
+    ASSERT_FALSE(healthWithin(503, 5s).empty()) << "still healthy while the database cannot be written";
+    // Past the background probe's period with no request in between: the probe itself must find it.
+    std::this_thread::sleep_for(2500ms);
+    const auto still = http.Get("/healthz");
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->status, 503) << "the probe alone called a read-only database healthy: " << still->body;
+    const auto body = nlohmann::json::parse(still->body);
+    EXPECT_EQ(body.value("status", ""), "database unavailable");
+    EXPECT_FALSE(body.value("reason", "").empty()) << still->body;
 
     ASSERT_TRUE(immutable(false));
     EXPECT_FALSE(healthWithin(200, 5s).empty()) << "health did not come back once the database was writable";
