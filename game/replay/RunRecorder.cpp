@@ -24,6 +24,7 @@ std::uint16_t screenPixels(float v) { return static_cast<std::uint16_t>(std::cla
 
 void RunRecorder::resetStatics() {
     nextClassicSeed = 0;
+    sessionSeed = 0;
     playback.reset();
 }
 
@@ -32,6 +33,10 @@ RunRecorder* RunRecorder::of(engine::Engine& engine) { return engine.findObjectO
 void RunRecorder::seedClassicRun() {
     unsigned seed = playback ? static_cast<unsigned>(playback->seed) : nextClassicSeed;
     nextClassicSeed = 0;
+    while (seed == 0 && sessionSeed != 0) {
+        sessionSeed = sessionSeed * 1664525u + 1013904223u;  // one step of a full-period congruential sequence
+        seed = sessionSeed;
+    }
     while (seed == 0) seed = static_cast<unsigned>(std::random_device{}());
     GameRandom::seed(seed);
     classicSeed_ = seed;

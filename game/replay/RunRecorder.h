@@ -23,6 +23,9 @@ public:
     // Process-wide ---------------------------------------------------------------------------------------
     // The seed of the next classic run (0: one from the system's random source). Used once.
     static inline unsigned nextClassicSeed = 0;
+    // A session started with a seed draws the seeds of its later classic runs from this sequence (0: from the
+    // system's random source), so a seeded session plays the same runs however often its scene reloads.
+    static inline unsigned sessionSeed = 0;
     // Told every completed replay with the run's final score.
     static inline std::function<void(const Replay&, int score)> finished;
     // While a replay plays back: its starting state.

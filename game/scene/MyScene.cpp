@@ -525,8 +525,9 @@ void bootGame(Engine& engine, const GameOptions& options) {
     Spike::spikesInScene = 0;
     GameRandom::seed(options.classicSeed != 0 ? options.classicSeed
                                               : static_cast<unsigned>(std::random_device{}()));
-    // The first classic run plays this seed; each later one draws its own.
+    // The first classic run plays this seed; each later one draws its own (from the seed's sequence when seeded).
     RunRecorder::nextClassicSeed = options.classicSeed;
+    RunRecorder::sessionSeed = options.classicSeed;
     SwipeManager::Instance = nullptr;
     MainMenuLogic::resetStatics();
     MainMenuLogic::achievementCounts = SocialManager::achievementCounts;
