@@ -30,6 +30,7 @@ bool SimServices::settle(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
         dispatcher_.drain();
+        services_->poll();
         if (!services_->busy()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -1,10 +1,13 @@
 // The cloud copy of the records: one load or save at a time. A load merges the server's copy into the local
 // values and then sends up whatever this computer holds that the server lacks; a save sends the local copy
 // with the version last seen and merges the server's merged copy back. A save refused as stale merges the
-// copy that came with the refusal and is sent again on the new version.
+// copy that came with the refusal and is sent again on the new version. A load or save the server throttles
+// (too many calls at once) goes again, as it was wanted, once the wait the server named is over (poll()).
 #include "platform/desktop/gameservices/ServerGameServices.h"
 
 #include "engine/log/Log.h"
+
+#include <algorithm>
 #include "game/services/CloudVariables.h"
 
 namespace hoplark::gameservices {
@@ -67,8 +70,23 @@ void ServerGameServices::saveCloud(const nlohmann::json&) {
     pumpCloud();
 }
 
+void ServerGameServices::poll() { pumpCloud(); }
+
+bool ServerGameServices::throttled(const ServiceReply& r, bool load) {
+    if (r.status != 429) return false;
+    cloudAfter_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, r.retryAfterSeconds));
+    (load ? loadWanted_ : saveWanted_) = true;
+    engine::log::info(kTag, "The server asked to wait {} s before the records' next {}", std::max(1, r.retryAfterSeconds),
+                      load ? "load" : "save");
+    return true;
+}
+
 void ServerGameServices::pumpCloud() {
     if (cloud_ != CloudStep::Idle) return;
+    if (signedIn_ && cloudAfter_) {
+        if (std::chrono::steady_clock::now() < *cloudAfter_) return;
+        cloudAfter_.reset();
+    }
     if (!signedIn_) {
         if (loadWanted_) {
             loadWanted_ = false;
@@ -97,6 +115,7 @@ void ServerGameServices::startLoad() {
 
 void ServerGameServices::onLoaded(const ServiceReply& r) {
     cloud_ = CloudStep::Idle;
+    if (throttled(r, true)) return;
     if (!r.ok()) {
         if (!handleSessionReply(r))
             engine::log::warn(kTag, "Could not load the records from the server: {} (HTTP {}){}", r.error, r.status,
@@ -135,6 +154,9 @@ void ServerGameServices::onSaved(const ServiceReply& r, int staleRetries) {
             return;
         }
         engine::log::warn(kTag, "The records were not saved to the server (it kept changing); they go with the next save");
+    } else if (throttled(r, false)) {
+        cloud_ = CloudStep::Idle;
+        return;
     } else if (!handleSessionReply(r)) {
         engine::log::warn(kTag, "The server refused the records: {} (HTTP {}){}", r.error, r.status,
                           r.message.empty() ? "" : ": " + r.message);

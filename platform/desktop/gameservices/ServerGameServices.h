@@ -67,8 +67,11 @@ class ServerGameServices final : public GameServices {
     // The player signed in now (empty when nobody is) and the version of the cloud copy last seen.
     std::string userName() const { return session_ ? session_->userName : std::string(); }
     long long cloudVersion() const { return sync_.cloudVersion; }
-    // Work sent to the server and not answered yet, or waiting to be sent (a save held behind another).
+    // Work sent to the server and not answered yet, or waiting to be sent (a save held behind another, or a
+    // load or save the server throttled, until poll() sends it).
     bool busy() const;
+    // Sends a load or save of the records that the server throttled, once the wait it named is over.
+    void poll();
     // Unlocks and leaderboard values waiting for the server.
     std::size_t pendingUnlocks() const { return sync_.pendingUnlocks.size(); }
     std::size_t pendingScores() const { return sync_.pendingScores.size(); }
@@ -98,6 +101,8 @@ class ServerGameServices final : public GameServices {
     // Takes {"Version", "Copy"} from the server: remembers the version and merges the copy into the local
     // values (finishCloudLoad). False when the data is malformed.
     bool takeServerCopy(const nlohmann::json& data);
+    // A throttled load or save (HTTP 429): wanted again after the server's Retry-After. False for other replies.
+    bool throttled(const ServiceReply& reply, bool load);
     std::vector<AchievementState> localAchievements() const;
     void flushPending();
     void resumeFlush();
@@ -124,6 +129,7 @@ class ServerGameServices final : public GameServices {
     CloudStep cloud_ = CloudStep::Idle;
     bool loadWanted_ = false;  // a load asked for while another cloud step ran
     bool saveWanted_ = false;  // a save asked for while another cloud step ran
+    std::optional<std::chrono::steady_clock::time_point> cloudAfter_;  // the server asked to wait until then
     std::vector<std::string> unlockedThisRun_;
     std::vector<AchievementState> listed_;
     std::set<std::string> refused_;

@@ -62,6 +62,7 @@ class Computer {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (true) {
             dispatcher.drain();
+            if (services) services->poll();
             if (!services || !services->busy()) return;
             if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "the game services are still busy after 30 s";

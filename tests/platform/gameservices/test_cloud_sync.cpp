@@ -143,6 +143,32 @@ TEST_F(CloudSyncOne, SavesMadeWhileOneIsOnItsWayAllArriveInFewUploads) {
     EXPECT_EQ(onServer.at("Copy").at("variables").at("LastRunScore"), 200);
 }
 
+TEST_F(CloudSyncOne, SavesTheServerThrottlesGoAgainAfterItsWaitAndArrive) {
+    // One call a second per account, none saved up: the load at sign-in takes the only token, so the saves
+    // that follow at once are refused with 429 and a Retry-After.
+    server::ServerConfig config = TestServer::defaultConfig(db->url());
+    config.accountRate = 1;
+    config.accountBurst = 1;
+    TestServer throttling(config, server->sharedClock());
+    Computer pc("pc");
+    pc.start(throttling.baseUrl(), "Hopper");
+    ASSERT_TRUE(pc.gs().isSignedIn());
+    for (int run = 1; run <= 3; ++run) {
+        CV::HighestNormalModeScore.set(100 * run);
+        CV::LastRunScore.set(run);
+        CV::Save();
+    }
+    pc.settle();
+    EXPECT_TRUE(log.contains("asked to wait")) << "the saves met the limit";
+    const nlohmann::json local = pc.records();
+    pc.stop();
+    std::this_thread::sleep_for(1100ms);  // a token for the look below
+    const nlohmann::json onServer = serverCopy(throttling, "Hopper").at("Copy").at("variables");
+    EXPECT_EQ(onServer.at("LastRunScore"), 3);
+    EXPECT_EQ(onServer.at("HighestNormalModeScore"), 300);
+    EXPECT_EQ(onServer, local);
+}
+
 TEST_F(CloudSyncOne, TheFirstLoadEverCopiesTheLegacyRecordsOnceForAllComputers) {
     // The game's own start-up: the cloud-save manager starts the services, which sign in and load.
     auto startGame = [&](Computer& pc, int legacyScore, const std::string& userName) {
