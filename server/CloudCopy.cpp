@@ -54,8 +54,8 @@ const std::array<CloudVariableSpec, kCloudVariableCount> kTable = {{
 }};
 
 // A JSON value of the variable's type, or nothing.
-std::optional<CloudScalar> scalarOf(const CloudVariableSpec& spec, const json& value) {
-    switch (spec.type) {
+std::optional<CloudScalar> scalarOf(const CloudVariableSpec& column, const json& value) {
+    switch (column.type) {
     case T::Int:
         if (!value.is_number_integer()) return std::nullopt;
         if (value.is_number_unsigned()) {
@@ -187,9 +187,9 @@ std::vector<CloudUpload> CloudCopy::parseUpload(const json& copy, std::int64_t n
     for (const auto& [name, value] : variables->items()) {
         const auto index = cloudVariableIndex(name);
         if (!index) throw unknown(name);
-        const auto& spec = kTable[*index];
-        auto scalar = scalarOf(spec, value);
-        if (!scalar) throw invalidParams("\"" + name + "\" must be " + typeText(spec.type) + ".");
+        const auto& column = kTable[*index];
+        auto scalar = scalarOf(column, value);
+        if (!scalar) throw invalidParams("\"" + name + "\" must be " + typeText(column.type) + ".");
         std::int64_t stamp = 0;
         if (stamps) {
             if (const auto s = stamps->find(name); s != stamps->end())

@@ -87,16 +87,16 @@ TEST(CloudCopyTest, MergesInAnyOrderEndInTheSameCopy) {
     for (int d = 0; d < 4; ++d) {
         json variables = json::object();
         json stamps = json::object();
-        for (const auto& spec : cloudVariableTable()) {
+        for (const auto& column : cloudVariableTable()) {
             if (random() % 3 == 0) continue; // each device wrote only some
             const std::int64_t small = static_cast<std::int64_t>(random() % 4); // ties are common
-            switch (spec.type) {
-            case CloudType::Int: variables[spec.name] = small; break;
-            case CloudType::Bool: variables[spec.name] = small % 2 == 0; break;
-            case CloudType::Float: variables[spec.name] = static_cast<double>(small) * 0.5; break;
-            case CloudType::String: variables[spec.name] = std::string(1, static_cast<char>('a' + small)); break;
+            switch (column.type) {
+            case CloudType::Int: variables[column.name] = small; break;
+            case CloudType::Bool: variables[column.name] = small % 2 == 0; break;
+            case CloudType::Float: variables[column.name] = static_cast<double>(small) * 0.5; break;
+            case CloudType::String: variables[column.name] = std::string(1, static_cast<char>('a' + small)); break;
             }
-            stamps[spec.name] = static_cast<std::int64_t>(random() % 3);
+            stamps[column.name] = static_cast<std::int64_t>(random() % 3);
         }
         devices.push_back(json{{"variables", variables}, {"stamps", stamps}});
     }

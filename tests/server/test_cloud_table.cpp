@@ -21,25 +21,25 @@ TEST(CloudTableTest, TheServersTableIsTheGames) {
     const auto& server = hoplark::server::cloudVariableTable();
     ASSERT_EQ(game.size(), server.size());
     for (std::size_t i = 0; i < game.size(); ++i) {
-        const auto& spec = server[i];
-        SCOPED_TRACE(spec.name);
-        EXPECT_STREQ(game[i]->key(), spec.name);
+        const auto& column = server[i];
+        SCOPED_TRACE(column.name);
+        EXPECT_STREQ(game[i]->key(), column.name);
         const CloudRule rule = game[i]->rule() == MergeRule::Highest  ? CloudRule::Highest
                                : game[i]->rule() == MergeRule::Lowest ? CloudRule::Lowest
                                                                       : CloudRule::Latest;
-        EXPECT_EQ(rule, spec.rule);
+        EXPECT_EQ(rule, column.rule);
         if (const auto* v = dynamic_cast<const CloudVariable<int>*>(game[i])) {
-            EXPECT_EQ(spec.type, CloudType::Int);
-            EXPECT_EQ(std::get<std::int64_t>(spec.defaultValue), v->defaultValue());
+            EXPECT_EQ(column.type, CloudType::Int);
+            EXPECT_EQ(std::get<std::int64_t>(column.defaultValue), v->defaultValue());
         } else if (const auto* b = dynamic_cast<const CloudVariable<bool>*>(game[i])) {
-            EXPECT_EQ(spec.type, CloudType::Bool);
-            EXPECT_EQ(std::get<bool>(spec.defaultValue), b->defaultValue());
+            EXPECT_EQ(column.type, CloudType::Bool);
+            EXPECT_EQ(std::get<bool>(column.defaultValue), b->defaultValue());
         } else if (const auto* f = dynamic_cast<const CloudVariable<float>*>(game[i])) {
-            EXPECT_EQ(spec.type, CloudType::Float);
-            EXPECT_EQ(std::get<double>(spec.defaultValue), static_cast<double>(f->defaultValue()));
+            EXPECT_EQ(column.type, CloudType::Float);
+            EXPECT_EQ(std::get<double>(column.defaultValue), static_cast<double>(f->defaultValue()));
         } else if (const auto* s = dynamic_cast<const CloudVariable<std::string>*>(game[i])) {
-            EXPECT_EQ(spec.type, CloudType::String);
-            EXPECT_EQ(std::get<std::string>(spec.defaultValue), s->defaultValue());
+            EXPECT_EQ(column.type, CloudType::String);
+            EXPECT_EQ(std::get<std::string>(column.defaultValue), s->defaultValue());
         } else {
             ADD_FAILURE() << "a cloud variable of a type the server does not know";
         }
