@@ -2,6 +2,7 @@
 
 #include "server/ApiError.h"
 #include "server/Crypto.h"
+#include "server/RequestFields.h"
 #include "server/Text.h"
 
 #include <cstdio>
@@ -18,61 +19,11 @@ constexpr int kMaxResultsCap = 100;
 constexpr int kDefaultResultsCount = 10;
 constexpr const char* kDeviceProvider = "android_device";
 
-std::string isoTime(std::int64_t unixMillis) {
-    const std::time_t seconds = static_cast<std::time_t>(unixMillis / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(unixMillis % 1000));
-    return text;
-}
-
-const json* field(const json& request, const char* name) {
-    const auto it = request.find(name);
-    return it == request.end() || it->is_null() ? nullptr : &*it;
-}
-
-std::string requireString(const json& request, const char* name) {
-    const json* value = field(request, name);
-    if (!value) throw invalidParams(std::string(name) + " is required.");
-    if (!value->is_string()) throw invalidParams(std::string(name) + " must be a string.");
-    return value->get<std::string>();
-}
-
-bool optionalBool(const json& request, const char* name, bool fallback) {
-    const json* value = field(request, name);
-    if (!value) return fallback;
-    if (!value->is_boolean()) throw invalidParams(std::string(name) + " must be true or false.");
-    return value->get<bool>();
-}
-
-// An integer field, without rounding floats or wrapping huge values: anything that is not a JSON integer
-// within [min, max] is refused. `tooHigh` decides whether values above max are clamped.
-std::optional<std::int64_t> optionalInteger(const json& request, const char* name, std::int64_t min,
-                                            std::int64_t max, bool clampHigh = false) {
-    const json* value = field(request, name);
-    if (!value) return std::nullopt;
-    if (!value->is_number_integer()) throw invalidParams(std::string(name) + " must be an integer.");
-    std::int64_t n;
-    if (value->is_number_unsigned()) {
-        const auto u = value->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            if (clampHigh) return max;
-            throw invalidParams(std::string(name) + " is out of range.");
-        }
-        n = static_cast<std::int64_t>(u);
-    } else {
-        n = value->get<std::int64_t>();
-    }
-    if (n > max && clampHigh) return max;
-    if (n < min || n > max) {
-        throw invalidParams(std::string(name) + " must be from " + std::to_string(min) + " to " +
-                            std::to_string(max) + ".");
-    }
-    return n;
-}
+using fields::isoTime;
+using fields::optionalBool;
+using fields::optionalInteger;
+using fields::requireString;
+const json* field(const json& request, const char* name) { return fields::find(request, name); }
 
 json rowJson(const BoardRow& row) {
     json out = {{"PlayFabId", row.playerId}, {"StatValue", row.score}, {"Position", row.position}};
