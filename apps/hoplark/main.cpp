@@ -18,6 +18,7 @@
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
 #include "engine/io/AtomicFile.h"
+#include "engine/io/BackgroundWriter.h"
 #include "engine/log/Log.h"
 #include "game/daily/LeaderboardViewManager.h"
 #include "game/replay/BestReplays.h"
@@ -378,11 +379,17 @@ int main(int argc, char** argv) {
     BestReplays bestReplays(data / "replays");
     std::string watchBytes;
     if (!inMemory) {
-        RunRecorder::finished = [&bestReplays](const Replay& r, int score) { bestReplays.offer(r, score, utcStampNow()); };
+        // Kept off the frame that ends the run: the replay's file is written (and the older ones pruned) by the
+        // writer that takes the records to the disk.
+        RunRecorder::finished = [&bestReplays](const Replay& r, int score) {
+            engine::io::BackgroundWriter::shared().run(
+                [&bestReplays, r, score, stamp = utcStampNow()] { bestReplays.offer(r, score, stamp); });
+        };
         LeaderboardViewManager::watchReplay = [&watchBytes](const std::string& bytes) { watchBytes = bytes; };
     }
     struct ForgetHooks {
         ~ForgetHooks() {
+            engine::io::BackgroundWriter::shared().flush();  // no replay is still being kept into bestReplays
             RunRecorder::finished = nullptr;
             LeaderboardViewManager::watchReplay = nullptr;
         }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/components/Physics2D.h"
+#include "engine/io/BackgroundWriter.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -56,6 +57,7 @@ Engine::~Engine() {
     objects_.clear();
     bus_->clear();
     g_current = previous == this ? nullptr : previous;
+    io::BackgroundWriter::shared().flush();  // what the session saved is on disk when it is gone
 }
 
 physics::World& Engine::physics() { return physicsBridge_->world(); }
@@ -473,6 +475,7 @@ void Engine::notifyPause(bool paused) {
 void Engine::shutdown() {
     notifyPause(true);
     prefs_->save();
+    io::BackgroundWriter::shared().flush();  // what the game saved is on disk before the program goes on or ends
 }
 
 }  // namespace engine

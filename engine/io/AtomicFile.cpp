@@ -69,7 +69,14 @@ bool writeAll(int fd, const std::string& data) {
 
 }  // namespace
 
+namespace {
+thread_local std::uint64_t t_atomicWrites = 0;
+}
+
+std::uint64_t atomicWritesOnThisThread() { return t_atomicWrites; }
+
 std::string writeFileAtomic(const std::filesystem::path& path, const std::string& contents) {
+    ++t_atomicWrites;
     std::error_code ec;
     std::filesystem::path dir = path.parent_path();
     if (!dir.empty()) std::filesystem::create_directories(dir, ec);

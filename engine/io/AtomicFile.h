@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct ReadResult {
 ReadResult readFile(const std::filesystem::path& path, std::size_t maxBytes);
 // Returns an empty string on success, else a description of what failed (the target is left untouched).
 std::string writeFileAtomic(const std::filesystem::path& path, const std::string& contents);
+// Atomic writes this thread has begun: lets a check see that a thread (the game's) stays off the disk.
+std::uint64_t atomicWritesOnThisThread();
 // Renames a damaged file to "<name>.corrupt-<UTC stamp>" beside it and returns the new path (empty on failure).
 std::filesystem::path moveAside(const std::filesystem::path& path);
 // Checks UTF-8 well-formedness (no overlongs, no surrogates, nothing above U+10FFFF).

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/io/AtomicFile.h"
+#include "engine/io/BackgroundWriter.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -16,16 +17,26 @@ constexpr const char* kTag = "Prefs";
 constexpr std::size_t kMaxPrefsFileBytes = 1 << 20;
 }
 
+FilePrefsStorage::~FilePrefsStorage() { io::BackgroundWriter::shared().flush(path_); }
+
 std::optional<std::string> FilePrefsStorage::load() {
+    io::BackgroundWriter::shared().flush(path_);
     io::ReadResult r = io::readFile(path_, kMaxPrefsFileBytes);
     if (!r.exists) return std::nullopt;
     if (!r.ok) throw std::runtime_error(r.error);
     return r.contents;
 }
 
-std::string FilePrefsStorage::store(const std::string& contents) { return io::writeFileAtomic(path_, contents); }
+std::string FilePrefsStorage::store(const std::string& contents) {
+    // A failed write is logged by the writer when it happens.
+    io::BackgroundWriter::shared().write(path_, contents, kTag, "preferences");
+    return {};
+}
+
+bool FilePrefsStorage::healthy() const { return io::BackgroundWriter::shared().lastError(path_).empty(); }
 
 std::string FilePrefsStorage::quarantine() {
+    io::BackgroundWriter::shared().flush(path_);
     std::filesystem::path aside = io::moveAside(path_);
     return aside.empty() ? std::string("could not be moved") : "moved to " + aside.string();
 }
@@ -136,14 +147,15 @@ std::string Prefs::serialize() const {
 }
 
 bool Prefs::save() {
-    if (!dirty_) return true;
+    const bool healthy = storage_->healthy();
+    if (!dirty_ && healthy) return true;
     std::string err = storage_->store(serialize());
     if (!err.empty()) {
         log::error(kTag, "Could not save preferences to {}: {}", storage_->describe(), err);
         return false;
     }
     dirty_ = false;
-    return true;
+    return healthy;
 }
 
 }  // namespace engine

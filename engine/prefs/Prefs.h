@@ -14,20 +14,26 @@ class PrefsStorage {
 public:
     virtual ~PrefsStorage() = default;
     virtual std::optional<std::string> load() = 0;
-    // Returns an empty string on success, else what went wrong.
+    // Returns an empty string on success (or when the contents are on their way), else what went wrong.
     virtual std::string store(const std::string& contents) = 0;
+    // False while the last store that finished failed (a store done in the background fails after it returned):
+    // the values are stored again at the next save even if they did not change.
+    virtual bool healthy() const { return true; }
     // Called when the stored contents cannot be understood: keep them for inspection somewhere else.
     // Returns a description of where they went.
     virtual std::string quarantine() = 0;
     virtual std::string describe() const = 0;
 };
 
-// A file under the data folder, written atomically; a damaged file is renamed aside.
+// A file under the data folder, written atomically off the calling thread (io::BackgroundWriter: a save in a
+// frame never waits for the disk); a damaged file is renamed aside.
 class FilePrefsStorage : public PrefsStorage {
 public:
     explicit FilePrefsStorage(std::filesystem::path path) : path_(std::move(path)) {}
+    ~FilePrefsStorage() override;  // waits for its stores to reach the disk
     std::optional<std::string> load() override;
     std::string store(const std::string& contents) override;
+    bool healthy() const override;
     std::string quarantine() override;
     std::string describe() const override { return path_.string(); }
 
@@ -70,8 +76,9 @@ public:
     void deleteKey(const std::string& key);
     void deleteAll();
 
-    // Writes the values if they changed since the last save. Returns false (and logs) if storage failed;
-    // the values stay in memory and the next save tries again.
+    // Writes the values if they changed since the last save (or the last store failed). Returns false if
+    // storage failed (logged); the values stay in memory and the next save tries again. A file store
+    // finishes in the background: its failure shows at the next save.
     bool save();
     // Reads storage again, replacing what is in memory. A damaged store is moved aside, reported in one
     // log line, and the values start empty (defaults).

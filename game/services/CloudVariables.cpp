@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/io/AtomicFile.h"
+#include "engine/io/BackgroundWriter.h"
 #include "engine/log/Log.h"
 #include "game/services/GameServices.h"
 
@@ -204,7 +205,14 @@ std::int64_t CloudVariables::nextStamp() {
     return clock_;
 }
 
+bool CloudVariables::flush() {
+    if (binding_ == Binding::Blocked) return false;
+    if (binding_ != Binding::File) return true;
+    return engine::io::BackgroundWriter::shared().flush(file_).empty();
+}
+
 void CloudVariables::detachAndReset() {
+    if (binding_ == Binding::File) engine::io::BackgroundWriter::shared().flush(file_);
     file_.clear();
     damagedCopy_.clear();
     binding_ = Binding::None;
@@ -215,6 +223,7 @@ void CloudVariables::attach(const std::filesystem::path& file) {
     detachAndReset();
     file_ = file;
     binding_ = Binding::File;
+    engine::io::BackgroundWriter::shared().flush(file);  // a save still on its way belongs to what is read here
     removeLeftoverTemporaries(file);
     // The records are some dozens of values; a file far larger is damaged and is moved aside unread.
     engine::io::ReadResult r = engine::io::readFile(file, kMaxRecordsFileBytes);
@@ -295,11 +304,9 @@ bool CloudVariables::Save() {
     if (binding_ == Binding::Blocked) {
         ok = false;
     } else if (binding_ == Binding::File) {
-        std::string err = engine::io::writeFileAtomic(file_, serialize());
-        if (!err.empty()) {
-            engine::log::error(kTag, "Could not save records to {}: {}", file_.string(), err);
-            ok = false;
-        }
+        engine::io::BackgroundWriter& writer = engine::io::BackgroundWriter::shared();
+        ok = writer.lastError(file_).empty();
+        writer.write(file_, serialize(), kTag, "records");
     }
     GameServices& services = GameServices::current();
     if (services.isSignedIn()) services.saveCloud(toDocument());

@@ -119,14 +119,20 @@ public:
     // in one log line naming where it went; the variables then start from their defaults. If it cannot be
     // moved aside, nothing is ever written over it: saves fail until the next attach.
     static void attach(const std::filesystem::path& file);
-    // Detaches from any file and resets every variable (tests, the simulator).
+    // Finishes the saves to the bound file, detaches from it and resets every variable (tests, the simulator).
     static void detachAndReset();
     // Where the last attach kept a damaged copy (empty if the copy loaded fine).
     static const std::filesystem::path& damagedCopy() { return damagedCopy_; }
 
-    // Writes every variable atomically, then hands the copy to the game services when signed in. Returns false
-    // (and logs) when the local write failed; the values stay in memory for the next save.
+    // Hands a copy of every variable to the disk, then to the game services when signed in. The local copy is
+    // written atomically off the calling thread (engine::io::BackgroundWriter): a frame that saves several
+    // times never waits for the disk, and saves that follow each other faster than the disk coalesce into a
+    // write of the latest values. A failed write is logged when it happens; the values stay in memory and
+    // every later save writes them again. Returns false while the local copy cannot be saved: blocked (see
+    // attach), or its last finished write failed.
     static bool Save();
+    // Waits until the saves handed over so far are on disk; false if the last one failed (or blocked).
+    static bool flush();
     static int saveCount() { return saveCount_; }
 
     // The whole copy as stored: {"format": 2, "variables": {key: value}, "stamps": {key: stamp}}.

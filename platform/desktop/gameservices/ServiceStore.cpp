@@ -1,6 +1,7 @@
 #include "platform/desktop/gameservices/ServiceStore.h"
 
 #include "engine/io/AtomicFile.h"
+#include "engine/io/BackgroundWriter.h"
 #include "engine/log/Log.h"
 
 #include <sys/stat.h>
@@ -88,6 +89,7 @@ void ServiceStore::forgetSession() {
 
 SyncState ServiceStore::loadSync() {
     if (folder_.empty()) return memorySync_;
+    engine::io::BackgroundWriter::shared().flush(syncFile());
     SyncState s;
     std::optional<json> doc = readObject(syncFile(), "game-services state");
     if (!doc) return s;
@@ -119,12 +121,12 @@ bool ServiceStore::saveSync(const SyncState& s) {
                 {"unlocked", s.unlocked},
                 {"pendingUnlocks", std::move(unlocks)},
                 {"pendingScores", s.pendingScores}};
-    const std::string err = engine::io::writeFileAtomic(syncFile(), doc.dump(2) + "\n");
-    if (!err.empty()) {
-        engine::log::error(kTag, "Could not keep the game-services state in {}: {}", syncFile().string(), err);
-        return false;
-    }
-    return true;
+    // Kept often in play (an unlock or a score waiting for the server): written off the frame, a failure logged
+    // by the writer, and the whole state written again at the next change.
+    engine::io::BackgroundWriter& writer = engine::io::BackgroundWriter::shared();
+    const bool healthy = writer.lastError(syncFile()).empty();
+    writer.write(syncFile(), doc.dump(2) + "\n", kTag, "the game-services state");
+    return healthy;
 }
 
 } // namespace hoplark::gameservices

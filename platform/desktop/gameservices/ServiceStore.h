@@ -45,7 +45,10 @@ class ServiceStore {
     bool saveSession(const Session& session);
     void forgetSession();
 
+    // Reads the state after any save of it still on its way to the disk.
     SyncState loadSync();
+    // Hands the state to the disk (written in the background; see engine::io::BackgroundWriter). Returns
+    // false when the last write of it failed (logged then).
     bool saveSync(const SyncState& state);
 
     std::filesystem::path sessionFile() const;

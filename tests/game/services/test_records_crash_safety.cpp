@@ -1,6 +1,7 @@
 // A game killed at any moment (power loss, the system ending the app) must leave its records file holding
-// either the previous records or the new ones, whole. A child process saves records in a tight loop and is
-// killed with SIGKILL at random moments; after each kill the file must parse and hold one whole generation.
+// either the previous records or the new ones, whole. A child process saves records in a tight loop (its
+// saves written by its background writer, as the game's are) and is killed with SIGKILL at random moments;
+// after each kill the file must parse and hold one whole generation.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -79,6 +80,7 @@ TEST(RecordsCrashSafety, AKillAtAnyMomentLeavesTheOldOrTheNewRecordsWhole) {
     CV::attach(file);
     writeGeneration(1);
     ASSERT_TRUE(CV::Save());
+    ASSERT_TRUE(CV::flush());
 
     std::mt19937 rng(1321);
     std::uniform_int_distribution<int> delayMicros(0, 4000);
