@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libspdlog-dev libcli11-dev libssl-dev libsodium-dev
   libcpp-httplib-dev libboost-dev libsqlite3-dev sqlite3 libpqxx-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth curl ca-certificates desktop-file-utils appstream
+  xvfb xauth curl ca-certificates desktop-file-utils appstream python3
   chromium libpng-dev
 )
 
