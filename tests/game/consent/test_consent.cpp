@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/io/BackgroundWriter.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Label.h"
 #include "game/consent/Csv.h"
@@ -166,7 +167,9 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
+    // The preferences as on disk once the saves handed over so far are written.
     std::string prefsFile() {
+        engine::io::BackgroundWriter::shared().flush();
         std::ifstream in(dir / "prefs.json");
         std::stringstream s;
         s << in.rdbuf();
@@ -349,6 +352,7 @@ TEST_F(Consent, AStoredRefusalQuitsTheGameWithItsRecordsSaved) {
     bootWithConsent();
     frames(3);
     EXPECT_TRUE(engine->quitRequested());
+    engine::io::BackgroundWriter::shared().flush();
     EXPECT_TRUE(std::filesystem::exists(dir / "cloud-variables.json")) << "the records were saved before quitting";
     EXPECT_FALSE(loggedIn());
     EXPECT_FALSE(GdprConsentPopupWindow::IsOpen());
