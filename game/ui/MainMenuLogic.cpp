@@ -13,6 +13,7 @@
 #include "game/core/ExtensionMethods.h"
 #include "game/core/GameManager.h"
 #include "game/core/SpriteManager.h"
+#include "game/consent/Gdpr.h"
 #include "game/core/TimeControl.h"
 #include "game/services/CloudVariables.h"
 #include "game/ui/AnimatedButtons.h"
@@ -163,9 +164,18 @@ void MainMenuLogic::start() {
 
     if (gameHasRestarted) {
         gameObject().setActive(false);
-        RunRecorder::runStarting(engine());
-        triggerEvent(GameStartedEvent{});
         show(engine().find("SettingsButton"), false);
+        // Never a run behind the consent popup: while the consent is being checked or asked, the field waits
+        // with the ball held above the ring, and the run begins once the player may play.
+        if (Gdpr::InUse() && !Gdpr::IsGdprResponseReady()) {
+            auto life = weakLife();
+            consentWait_ = Gdpr::addOnGdprBecameReady([this, life] {
+                consentWait_ = 0;
+                if (life->alive) beginPendingRun();
+            });
+        } else {
+            beginPendingRun();
+        }
     } else {
         getPlayerStats();
         show(engine().find("InnerCircle"), false);
@@ -180,6 +190,18 @@ void MainMenuLogic::start() {
         getPlayerStats();
         updateCountdown();
     });
+}
+
+void MainMenuLogic::beginPendingRun() {
+    // A refused consent closes the game instead (at start-up); nothing is played in the meantime.
+    if (!Gdpr::MaySendData()) return;
+    RunRecorder::runStarting(engine());
+    triggerEvent(GameStartedEvent{});
+}
+
+void MainMenuLogic::onDestroy() {
+    if (consentWait_ != 0) Gdpr::removeOnGdprBecameReady(consentWait_);
+    consentWait_ = 0;
 }
 
 void MainMenuLogic::onDisable() {

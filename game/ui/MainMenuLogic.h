@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 #include "game/core/GameEvents.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -107,12 +108,16 @@ class MainMenuLogic : public engine::Component {
     void start() override;
     void update() override;
     void onDisable() override;
+    void onDestroy() override;
 
     // Back to a fresh process's state (tests).
     static void resetStatics();
 
   private:
     CloudLoadListener cloudLoads_;
+    // The run this scene starts at once: begun now, or when the consent state is ready.
+    void beginPendingRun();
+    std::uint64_t consentWait_ = 0;  // the wait for the consent state, while one is registered
     void applyLayout();
     void setIcon(const char* objectName, bool on, bool sound);
     engine::Routine ExitGame();

@@ -11,6 +11,7 @@
 #include "game/consent/Gdpr.h"
 #include "game/consent/GdprConsentPopupWindow.h"
 #include "game/consent/LocalizationSettings.h"
+#include "game/core/GameManager.h"
 #include "game/daily/PlayFabManager.h"
 #include "game/services/CloudVariables.h"
 #include "game/services/Sharing.h"
@@ -193,8 +194,10 @@ protected:
         CloudVariables::detachAndReset();
         std::filesystem::remove_all(dir);
     }
-    // Boots with the preferences of `prefs` (kept across boots, as a file would keep them).
-    void bootWithConsent() {
+    // Boots with the preferences of `prefs` (kept across boots, as a file would keep them), on the menu or
+    // into a run asked for at start (as `hoplark --mode classic` or `--mode daily` asks).
+    enum class Start { Menu, Classic, Daily };
+    void bootWithConsent(Start start = Start::Menu) {
         engine = std::make_unique<engine::Engine>();
         fakeBackend = std::make_unique<FakeTournamentBackend>(engine->dispatcher());
         PlayFabManager::configure({fakeBackend.get(), "0123456789abcdef0123456789abcdef", "hoplark"});
@@ -203,6 +206,9 @@ protected:
         options.tutorialDone = true;
         options.consentCheck = true;
         options.dataDir = dir;
+        options.startClassicRun = start == Start::Classic;
+        options.startDailyRun = start == Start::Daily;
+        if (start == Start::Daily) options.dailySeed = 4242;
         bootGame(*engine, options);
         snapshot.screenSize = {540.0f, 960.0f};
         step(1.0f / 60);
@@ -280,6 +286,52 @@ TEST_F(Consent, InsideTheRulesNothingIsSentUntilThePlayerAccepts) {
     Gdpr::SetIsTrackingAllowed(true);  // a second answer runs nothing again
     EXPECT_EQ(ready, 1);
     EXPECT_NE(prefsFile().find(Gdpr::consentKey), std::string::npos) << "the answer is flushed at once";
+}
+
+// A run asked for at start never plays behind the popup: the ball is held above the ring until the player
+// may play, and the run that then begins is a fresh one.
+TEST_F(Consent, ARunAskedForAtStartWaitsUntilThePlayerMayPlay) {
+    const struct {
+        const char* name;
+        Start start;
+        const char* reply;  // none: an earlier start found the rules apply and the player accepted
+        bool asks;
+    } cases[] = {{"classic, inside the rules", Start::Classic, "{\"isgdpr\":true}", true},
+                 {"daily, inside the rules", Start::Daily, "{\"isgdpr\":true}", true},
+                 {"classic, outside the rules", Start::Classic, "{\"isgdpr\":false}", false},
+                 {"daily, accepted before", Start::Daily, nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        Gdpr::IsInitialized = false;
+        if (c.reply == nullptr) {
+            std::ofstream(dir / "prefs.json")
+                << "{\"ints\": {\"Gdpr.IsGdprApplicable\": 1, \"Gdpr.IsGdprConsentGiven\": 1}}\n";
+        }
+        bootWithConsent(c.start);
+        if (c.reply != nullptr) {
+            const engine::Vec3 held = player().transform().position();
+            frames(60);
+            EXPECT_TRUE(GameManager::inMainMenu()) << "no run while the consent is being checked";
+            web.answer("", c.reply);
+            if (c.asks) {
+                // Ten seconds with the popup up: a run left alone would have ended on the ring by now.
+                frames(600);
+                ASSERT_NE(popup(), nullptr);
+                EXPECT_TRUE(GameManager::inMainMenu()) << "no run behind the popup";
+                EXPECT_FALSE(player().isDead());
+                EXPECT_EQ(player().transform().position(), held) << "the ball waits where it is";
+                click(*GdprConsentPopupWindow::lastWindowObject.get(), "YesButton");
+            }
+        }
+        frames(2);
+        EXPECT_FALSE(GdprConsentPopupWindow::IsOpen());
+        EXPECT_FALSE(GameManager::inMainMenu()) << "the run begins once the player may play";
+        EXPECT_EQ(GameManager::playingDaily, c.start == Start::Daily);
+        frames(900);
+        EXPECT_TRUE(player().isDead()) << "the run plays: left alone, it ends on the ring";
+        engine->shutdown();
+    }
 }
 
 TEST_F(Consent, EveryFailedOrUnreadableReplyCountsAsApplicableForGood) {
