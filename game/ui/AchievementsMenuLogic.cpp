@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <map>
+#include <set>
 
 #include "engine/core/Engine.h"
 #include "engine/ui/Graphics.h"
@@ -11,6 +12,7 @@
 #include "game/core/ExtensionMethods.h"
 #include "game/core/GameEvents.h"
 #include "game/scene/Sprites.h"
+#include "game/services/CharacterSkin.h"
 #include "game/services/GameServices.h"
 #include "game/services/SocialManager.h"
 #include "game/ui/DialogAnimation.h"
@@ -24,6 +26,24 @@ const engine::Color kLockedRow = engine::Color::hex(0xffffff, 0.05f);
 const engine::Color kUnlockedRow = engine::Color::hex(0xffd75e, 0.16f);
 
 }  // namespace
+
+std::vector<AchievementsMenuLogic::Entry> AchievementsMenuLogic::entries() {
+    std::vector<Entry> out;
+    std::set<std::string> listed;
+    for (const auto& a : SocialManager::All()) {
+        const std::string key = "Achievement" + a.id;
+        out.push_back({key, a.platformId, key + "_Title", key + "_Description", {}});
+        listed.insert(a.platformId);
+    }
+    for (const auto& skin : CharacterSkin::all()) {
+        const std::string& id = skin->AchievementID();
+        if (id.empty() || !listed.insert(id).second) continue;
+        const std::string key = "Character" + skin->SkinName();
+        out.push_back({"AchievementSkin" + skin->SkinName(), id, key + "_Name", key + "_UnlockHint",
+                       skin->GallerySprite()});
+    }
+    return out;
+}
 
 AchievementsMenuLogic* AchievementsMenuLogic::find(engine::Engine& e) {
     engine::GameObject* o = e.findIncludingInactive(kObjectName);
@@ -104,7 +124,7 @@ void AchievementsMenuLogic::OnExitPressed() {
 void AchievementsMenuLogic::showStates(const std::vector<AchievementState>& states) {
     std::map<std::string, const AchievementState*> byId;
     for (const auto& s : states) byId[s.id] = &s;
-    const auto& all = SocialManager::All();
+    const std::vector<Entry> all = entries();
     unlocked_ = 0;
     for (std::size_t i = 0; i < rows.size() && i < all.size(); ++i) {
         auto it = byId.find(all[i].platformId);
@@ -116,7 +136,7 @@ void AchievementsMenuLogic::showStates(const std::vector<AchievementState>& stat
 }
 
 void AchievementsMenuLogic::showWithoutList() {
-    const auto& all = SocialManager::All();
+    const std::vector<Entry> all = entries();
     GameServices& services = GameServices::current();
     unlocked_ = 0;
     for (std::size_t i = 0; i < rows.size() && i < all.size(); ++i) {
@@ -138,13 +158,15 @@ void AchievementsMenuLogic::setRow(Row& row, bool unlocked, long long at) {
         row.state->color = unlocked ? Palette::gold : Palette::white.withAlpha(0.55f);
     }
     if (row.title != nullptr) row.title->color = unlocked ? Palette::white : Palette::white.withAlpha(0.7f);
-    if (row.icon != nullptr) row.icon->color = unlocked ? Palette::gold : Palette::white.withAlpha(0.25f);
+    if (row.icon != nullptr)
+        row.icon->color = row.picture ? Palette::white.withAlpha(unlocked ? 1.0f : 0.3f)
+                                      : unlocked ? Palette::gold : Palette::white.withAlpha(0.25f);
     if (row.background != nullptr) row.background->color = unlocked ? kUnlockedRow : kLockedRow;
 }
 
 void AchievementsMenuLogic::showSummary() {
     if (summaryText != nullptr)
-        summaryText->text = std::to_string(unlocked_) + " / " + std::to_string(SocialManager::All().size());
+        summaryText->text = std::to_string(unlocked_) + " / " + std::to_string(rows.size());
 }
 
 std::string AchievementsMenuLogic::unlockDateText(long long unixSeconds) {

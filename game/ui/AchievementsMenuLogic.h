@@ -1,8 +1,9 @@
 #pragma once
 
-// The achievements screen: every achievement of the game in the table's order, each with its title, how to
-// earn it, and whether and when the player unlocked it, as the game services hold them. Opened by the menu's
-// and the settings panel's achievement buttons (signed in) and by the game-over screen's (always).
+// The achievements screen: every achievement of the game (the table's, in its order, then the character
+// skins' that carry one, in the gallery's order), each with its title, how to earn it, and whether and when the
+// player unlocked it, as the game services hold them. Opened by the menu's and the settings panel's
+// achievement buttons (signed in) and by the game-over screen's (always).
 
 #include <string>
 #include <vector>
@@ -23,16 +24,28 @@ class AchievementsMenuLogic : public engine::Component {
 public:
     static constexpr const char* kObjectName = "AchievementsMenu";
 
-    // One row per achievement, in SocialManager::All()'s order.
+    // An achievement as the screen lists it.
+    struct Entry {
+        std::string objectName;  // of its row: "Achievement" + the table's id, or "AchievementSkin" + skin name
+        std::string platformId;  // what the game services know it by
+        std::string titleKey, descriptionKey;
+        std::string picture;  // a skin's gallery picture; empty: the achievement icon
+    };
+    // Every achievement of the game, in the screen's order: the table's, then those of the character skins
+    // that carry one (named and described by the skin's own texts).
+    static std::vector<Entry> entries();
+
+    // One row per entry, in entries()' order.
     struct Row {
         engine::GameObject* root = nullptr;
         engine::ui::Image* background = nullptr;
         engine::ui::Image* icon = nullptr;
         engine::ui::Label* title = nullptr;
         engine::ui::Label* state = nullptr;  // "Locked", or the unlock date
+        bool picture = false;  // the icon is a skin's picture, dimmed while locked instead of tinted
     };
     std::vector<Row> rows;
-    engine::ui::Label* summaryText = nullptr;  // "12 / 34"
+    engine::ui::Label* summaryText = nullptr;  // "12 / 37": unlocked of the rows listed
     engine::ui::Label* noticeText = nullptr;   // not signed in, or the list could not be read
     engine::GameObject* loadingIcon = nullptr;
     engine::ui::ScrollView* list = nullptr;

@@ -5,7 +5,6 @@
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ScrollView.h"
-#include "game/services/SocialManager.h"
 #include "game/ui/AchievementsMenuLogic.h"
 #include "game/ui/LocalizedText.h"
 
@@ -21,9 +20,10 @@ constexpr float kRowWidth = kCardWidth - 80.0f;
 constexpr float kRowHeight = 170.0f;
 constexpr float kRowSpacing = 182.0f;
 
-AchievementsMenuLogic::Row achievementRow(Engine& e, Transform& list, const SocialManager::Achievement& a, int index) {
+AchievementsMenuLogic::Row achievementRow(Engine& e, Transform& list, const AchievementsMenuLogic::Entry& a,
+                                          int index) {
     AchievementsMenuLogic::Row row;
-    ui::RectTransform& r = ui::createElement(e, "Achievement" + a.id, list);
+    ui::RectTransform& r = ui::createElement(e, a.objectName, list);
     r.anchor(ui::Anchor::Top).withPivot({0.5f, 1.0f}).at(0.0f, -kRowSpacing * static_cast<float>(index))
         .size(kRowWidth, kRowHeight);
     row.root = &r.gameObject();
@@ -31,15 +31,15 @@ AchievementsMenuLogic::Row achievementRow(Engine& e, Transform& list, const Soci
     bg.raycastTarget = false;  // the list drags wherever it is touched
     rt(bg).stretch();
     row.background = &bg;
-    ui::Image& icon = image(e, "Icon", r.transform(), "achievementIcon_android");
+    row.picture = !a.picture.empty();
+    ui::Image& icon = image(e, "Icon", r.transform(), row.picture ? a.picture.c_str() : "achievementIcon_android");
     place(rt(icon), ui::Anchor::Left, 26.0f, 0.0f, 96.0f, 96.0f);
     row.icon = &icon;
-    const std::string key = "Achievement" + a.id;
-    ui::Label& title = localized(e, "Title", r.transform(), (key + "_Title").c_str(), 46.0f, Palette::white, true);
+    ui::Label& title = localized(e, "Title", r.transform(), a.titleKey.c_str(), 46.0f, Palette::white, true);
     title.hAlign = ui::HAlign::Left;
     place(rt(title), ui::Anchor::TopLeft, 146.0f, -16.0f, kRowWidth - 146.0f - 250.0f, 58.0f);
     row.title = &title;
-    ui::Label& how = paragraph(e, "Description", r.transform(), (key + "_Description").c_str(), 34.0f);
+    ui::Label& how = paragraph(e, "Description", r.transform(), a.descriptionKey.c_str(), 34.0f);
     how.color = kSoft;
     how.hAlign = ui::HAlign::Left;
     how.vAlign = ui::VAlign::Top;
@@ -67,7 +67,7 @@ void buildAchievementsScreen(Engine& e, ui::Canvas& canvas) {
     place(rt(notice), ui::Anchor::Top, 0.0f, -222.0f, 900.0f, 72.0f);
     notice.gameObject().setActive(false);
 
-    const auto& all = SocialManager::All();
+    const std::vector<AchievementsMenuLogic::Entry> all = AchievementsMenuLogic::entries();
     ui::ScrollView& list = ui::createScrollView(e, "AchievementList", c, kRowSpacing * static_cast<float>(all.size()));
     // Whole rows at rest: the window ends where the seventh row begins.
     place(rt(list), ui::Anchor::Top, 0.0f, kListTop, kCardWidth - 60.0f, kRowSpacing * kRowsInWindow);

@@ -10,6 +10,7 @@
 #include "game/core/GameEvents.h"
 #include "game/core/Player.h"
 #include "game/daily/PlayerNames.h"
+#include "game/services/CharacterSkin.h"
 #include "game/services/SocialManager.h"
 #include "game/ui/AchievementsMenuLogic.h"
 #include "game/ui/LocalizationManager.h"
@@ -93,16 +94,28 @@ TEST_F(ServicesScreens, MenuAchievementsShowEveryAchievementWithItsStateAndDateA
     services.signedIn = true;
     const long long unlockedAt = 1767225600;  // 2026-01-01 00:00:00 UTC
     services.achievements = std::vector<AchievementState>{{"Score50", true, unlockedAt}, {"Phase5", true, 0},
-                                                          {"Score100", false, 0}};
+                                                          {"Score100", false, 0}, {"skin_goldie", true, unlockedAt}};
     bootMenu();
     tap("MenuAchievementButton");
     frames(1.0f);
     ASSERT_TRUE(shown("AchievementsMenu"));
     EXPECT_FALSE(shown("NotAuthenticated"));
     AchievementsMenuLogic& screen = *AchievementsMenuLogic::find(*engine);
-    ASSERT_EQ(screen.rows.size(), 34u);
-    EXPECT_EQ(screen.unlockedCount(), 2);
-    EXPECT_EQ(screen.summaryText->text, "2 / 34");
+    // The table's 34, then one row for each character skin that carries an achievement, named and described
+    // by the skin's own texts.
+    std::vector<std::string> skinRows;
+    for (const auto& skin : CharacterSkin::all())
+        if (!skin->AchievementID().empty()) skinRows.push_back("AchievementSkin" + skin->SkinName());
+    ASSERT_EQ(skinRows, (std::vector<std::string>{"AchievementSkinComet", "AchievementSkinGoldie", "AchievementSkinPanda"}));
+    ASSERT_EQ(screen.rows.size(), 34u + skinRows.size());
+    EXPECT_EQ(screen.rows.back().root->name(), skinRows.back());
+    EXPECT_EQ(screen.unlockedCount(), 3);
+    EXPECT_EQ(screen.summaryText->text, "3 / 37");
+    EXPECT_EQ(rowLabel("AchievementSkinGoldie", "Title"), "Goldie");
+    EXPECT_EQ(rowLabel("AchievementSkinGoldie", "Description"), "Earn 5 stars in daily tournaments.");
+    EXPECT_EQ(rowLabel("AchievementSkinGoldie", "State"), AchievementsMenuLogic::unlockDateText(unlockedAt));
+    EXPECT_EQ(rowLabel("AchievementSkinComet", "Title"), "Comet");
+    EXPECT_EQ(rowLabel("AchievementSkinComet", "State"), "Locked");
     EXPECT_EQ(rowLabel("AchievementScore50", "Title"), "50 Points");
     EXPECT_EQ(rowLabel("AchievementScore50", "Description"), "Score 50 in a classic run.");
     EXPECT_EQ(rowLabel("AchievementScore50", "State"), AchievementsMenuLogic::unlockDateText(unlockedAt));
@@ -112,7 +125,8 @@ TEST_F(ServicesScreens, MenuAchievementsShowEveryAchievementWithItsStateAndDateA
     EXPECT_EQ(rowLabel("AchievementDistance100", "Description"), "Set a new farthest-leap record of 100 m or more.");
     EXPECT_FALSE(screen.noticeText->gameObject().activeSelf()) << "signed in: no notice";
 
-    // Meanwhile another computer unlocked one more: the screen's list brings it to the menu's percentage.
+    // The menu's percentage counts the table's 34 only. Meanwhile another computer unlocked one more: the
+    // screen's list brings it to the menu.
     EXPECT_EQ(label("Achievements", "Value"), "6%");  // 2 of 34
     (*services.achievements)[2].unlocked = true;
     screen.Open();
@@ -319,6 +333,7 @@ TEST_F(ServicesScreens, TheMenuPercentageIsWhatTheServicesHold) {
         std::vector<AchievementState> list;
         for (int i = 0; i < 34; ++i) list.push_back({SocialManager::All()[static_cast<std::size_t>(i)].platformId, i < c.unlocked, 0});
         list.push_back({"SomethingElse", true, 0});  // not one of the game's: not counted
+        list.push_back({"skin_comet", true, 0});     // a skin's: listed on the screen, outside the table's figure
         services.achievements = list;
         bootMenu();
         EXPECT_EQ(label("Achievements", "Value"), c.shown);

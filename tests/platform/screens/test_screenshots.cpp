@@ -236,7 +236,8 @@ class Screens : public ::testing::Test {
 // A player with an account: some achievements unlocked, long names on the boards.
 void fillServices(FakeGameServices& s) {
     s.achievements = std::vector<AchievementState>{
-        {"Score50", true, 1767225600}, {"Score100", true, 1767312000}, {"Distance60", true, 0}, {"Multi10", true, 1767398400}};
+        {"Score50", true, 1767225600}, {"Score100", true, 1767312000}, {"Distance60", true, 0}, {"Multi10", true, 1767398400},
+        {"skin_goldie", true, 1767484800}};
     std::vector<LeaderboardRow> top;
     for (int i = 1; i <= 12; ++i)
         top.push_back({i, i == 3 ? "<b>Mallory</b> the Great" : "Player number " + std::to_string(i), 99999 - 37 * i, i == 12});
@@ -278,6 +279,10 @@ TEST_F(Screens, EveryScreenInFourScriptsAtPhoneTabletAndDesktopSizes) {
             AchievementsMenuLogic::find(*engine)->list->setOffset(182.0f * 18.0f);
             step(0.2f);
             check("achievements-loops");
+            // At the end: the character skins' achievements, each with its skin's picture.
+            AchievementsMenuLogic::find(*engine)->list->setOffset(1e6f);
+            step(0.2f);
+            check("achievements-skins");
             click("AchievementsCloseButton");
             step(0.8f);
             click("MenuLeaderboardButton");
