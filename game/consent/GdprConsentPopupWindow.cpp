@@ -72,6 +72,7 @@ void GdprConsentPopupWindow::SetLanguage(const std::string& languageCode) {
                                                                  {YesButtonLabel, "gdpr_accept_button"}};
     for (auto [label, id] : labels)
         if (label != nullptr) Localization->SetLabel(*label, id);
+    if (fitToTexts) fitToTexts();
 }
 
 void GdprConsentPopupWindow::PrivacyButtonClicked() {

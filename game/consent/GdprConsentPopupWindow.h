@@ -29,6 +29,8 @@ public:
     engine::ui::Label* PrivacyButtonLabel = nullptr;
     engine::ui::Label* YesButtonLabel = nullptr;
     std::vector<std::function<void()>> OnClose;
+    // Set by the template: lays the card out for the texts of the language just set.
+    std::function<void()> fitToTexts;
 
     static inline engine::WeakRef<engine::GameObject> lastWindowObject;
     // Builds the popup's object tree and returns its root, which carries this component; none: the template
