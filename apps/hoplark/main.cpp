@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
         LocalizationManager::deviceLocale = *system;
     }
     // The consent popup has translations of its own and picks its column from the same language.
-    LocalizationSettings::deviceLanguage = LocalizationManager::deviceLocale.precise;
+    LocalizationSettings::deviceLanguage = consentLanguageCode(LocalizationManager::deviceLocale);
     std::filesystem::path tables = findLanguageFolder(programFolder(argv[0]));
     if (tables.empty())
         engine::log::warn("Localization", "no string tables found near the program; the game shows English");

@@ -83,6 +83,14 @@ std::optional<DeviceLocale> parseLocale(std::string_view name) {
     return l;
 }
 
+std::string consentLanguageCode(const DeviceLocale& locale) {
+    if (locale.precise.find('_') == std::string::npos) {
+        if (locale.language == SystemLanguage::ChineseSimplified) return "zh-Hans";
+        if (locale.language == SystemLanguage::ChineseTraditional) return "zh-Hant";
+    }
+    return locale.precise;
+}
+
 void LocalizationManager::setTableSource(std::shared_ptr<StringTableSource> source) {
     LanguageManager::Instance().setSource(std::move(source));
 }

@@ -36,6 +36,11 @@ struct DeviceLocale {
 // "el", or one of our culture codes ("zh-CHS", "ru-RU"). Nothing for text that is no locale name.
 std::optional<DeviceLocale> parseLocale(std::string_view name);
 
+// The language code the consent popup picks its column (and font) by: the device's identifier, except for
+// a Chinese locale that names its script and no region (the game's own "zh-CHS" and "zh-CHT", or "zh-Hant"),
+// whose identifier "zh" alone would not tell the two scripts apart: it gives "zh-Hans" or "zh-Hant".
+std::string consentLanguageCode(const DeviceLocale& locale);
+
 // Picks the game's language once at start-up from the device's language, loads its string table, copies
 // the texts that code composes into the static fields below and names the font for the language's script.
 // One instance lives for the whole app; copies made by scene reloads remove themselves.

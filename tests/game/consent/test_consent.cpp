@@ -15,6 +15,7 @@
 #include "game/daily/PlayFabManager.h"
 #include "game/services/CloudVariables.h"
 #include "game/services/Sharing.h"
+#include "game/ui/LocalizationManager.h"
 #include "tests/support/FakeSharing.h"
 #include "tests/support/FakeTournamentBackend.h"
 #include "tests/support/GameFixture.h"
@@ -117,6 +118,34 @@ TEST_F(ConsentLanguages, TheTranslationsFileHasEveryLanguageOfTheGameWithEveryTe
     }
     EXPECT_EQ(columns.size(), 11u) << "each language has its own column";
     for (const auto& row : s.csvRows) EXPECT_EQ(row.size(), s.csvHeaders.size()) << row[0];
+}
+
+// The popup in the language the player chose for the game (the codes --lang offers, and a system's names):
+// the column of that language, with the font of its script.
+TEST_F(ConsentLanguages, EveryLanguageTheGameOffersPicksItsOwnColumnAndFont) {
+    auto sp = settingsFor(gdprTranslationsCsv());
+    LocalizationSettings& s = *sp;
+    s.FontOverrides = {{"zh-CN, zh-Hans, zh-SG, zh", "SC font"}, {"zh-TW, zh-Hant, zh-HK, zh-MO", "TC font"}};
+    const struct {
+        const char* chosen;
+        const char* header;  // a code in the header of the column used
+        const char* font;
+    } cases[] = {{"en-US", "[en]", ""},       {"fr", "[fr]", ""},         {"de", "[de]", ""},
+                 {"it", "[it]", ""},          {"ja", "[ja]", ""},         {"ko", "[ko]", ""},
+                 {"pt-BR", "[pt-BR]", ""},    {"ru-RU", "[ru]", ""},      {"es", "[es]", ""},
+                 {"zh-CHS", "[zh-CN]", "SC font"}, {"zh-CHT", "[zh-TW]", "TC font"},
+                 {"zh-Hant", "[zh-TW]", "TC font"}, {"zh_CN.UTF-8", "[zh-CN]", ""}, {"zh-Hant-TW", "[zh-TW]", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        std::optional<DeviceLocale> locale = parseLocale(c.chosen);
+        ASSERT_TRUE(locale.has_value());
+        log.lines.clear();
+        s.SetLanguage(consentLanguageCode(*locale));
+        EXPECT_NE(s.CurrentTranslatedLanguage.find(c.header), std::string::npos) << s.CurrentTranslatedLanguage;
+        EXPECT_FALSE(log.contains("Fallback"));
+        const FontOverride* font = s.GetFontOverride();
+        EXPECT_EQ(font != nullptr ? font->Font : std::string(), c.font);
+    }
 }
 
 // Web requests answered by the test: each one waits until `answer` is called.

@@ -52,7 +52,7 @@ protected:
         if (engine) engine->shutdown();
         LocalizationManager::resetStatics();
         LocalizationManager::deviceLocale = *parseLocale(code);
-        LocalizationSettings::deviceLanguage = LocalizationManager::deviceLocale.precise;
+        LocalizationSettings::deviceLanguage = consentLanguageCode(LocalizationManager::deviceLocale);
         LocalizationManager::setTableSource(std::make_shared<DirectoryStringTables>(tables));
         engine = std::make_unique<engine::Engine>();
         GameOptions options;

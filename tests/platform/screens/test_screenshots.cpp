@@ -127,7 +127,7 @@ class Screens : public ::testing::Test {
     void open(const Language& lang, engine::Vec2 size) {
         LocalizationManager::resetStatics();
         LocalizationManager::deviceLocale = *parseLocale(lang.code);
-        LocalizationSettings::deviceLanguage = LocalizationManager::deviceLocale.precise;
+        LocalizationSettings::deviceLanguage = consentLanguageCode(LocalizationManager::deviceLocale);
         LocalizationManager::setTableSource(std::make_shared<DirectoryStringTables>(tables));
         platform::sdl::WindowOptions wo;
         wo.offscreen = true;
