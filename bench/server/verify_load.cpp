@@ -7,8 +7,8 @@
 //
 // Without --replay, the verifier records one first: a bot's daily run of today's seed, at most
 // --run-seconds long (`hoplark-sim --mode daily --seed S --input bot --seconds T --record FILE --json`).
+#include "common/Base64.h"
 #include "server/Server.h"
-#include "server/Text.h"
 #include "server/Tournament.h"
 
 #include <atomic>
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     const std::string ticket = login["data"]["SessionTicket"];
     call(setup, "/Client/ExecuteCloudScript", {{"FunctionName", "getSeed"}}, ticket, &status);
     const json post = {{"FunctionName", "postScoreToDailyLeaderboard"},
-                       {"FunctionParameter", {{"score", replayScore}, {"replay", hoplark::server::base64Encode(replay)}}}};
+                       {"FunctionParameter", {{"score", replayScore}, {"replay", hoplark::base64::encode(replay)}}}};
     const json first = call(setup, "/Client/ExecuteCloudScript", post, ticket, &status);
     if (status != 200) {
         std::fprintf(stderr, "the replay does not verify: %s\n", first.dump().c_str());

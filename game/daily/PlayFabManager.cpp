@@ -2,7 +2,7 @@
 // when the client is gone, so a reply that arrives during shutdown or after a test's teardown does nothing.
 #include "game/daily/PlayFabManager.h"
 
-#include "game/daily/Base64.h"
+#include "common/Base64.h"
 #include "game/replay/RunRecorder.h"
 
 #include "engine/core/Engine.h"
@@ -315,7 +315,7 @@ void PlayFabManager::PostHighScore(int playerScore, const std::optional<std::str
     if (playerScore <= 0 || !isLoggedIn()) return;
     const int seed = cachedSeed;
     nlohmann::json parameter = {{"score", playerScore}};
-    if (replay) parameter["replay"] = base64::encode(*replay);
+    if (replay) parameter["replay"] = hoplark::base64::encode(*replay);
     g_setup.backend->ExecuteCloudScript(
         "postScoreToDailyLeaderboard", parameter, {},
         guarded([this, playerScore, seed, replay](const TournamentBackend::Error& e) {
