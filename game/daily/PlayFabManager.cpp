@@ -6,6 +6,7 @@
 #include "game/replay/RunRecorder.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/SceneSurvivor.h"
 #include "engine/log/Log.h"
 #include "game/consent/Gdpr.h"
 #include "game/core/GameEvents.h"
@@ -49,12 +50,7 @@ template <typename F> auto PlayFabManager::guarded(F f) {
 }
 
 void PlayFabManager::awake() {
-    if (Instance != nullptr && Instance != this) {
-        engine().destroy(gameObject());
-        return;
-    }
-    Instance = this;
-    engine().dontDestroyOnLoad(gameObject());
+    if (engine::keepFirstAcrossLoads(Instance, *this) != nullptr) return; // a reloaded scene's copy: gone
     cachedSeed = CloudVariables::LastDailySeed.get();
     if (g_setup.backend != nullptr) {
         Reports::installDaily(this);
