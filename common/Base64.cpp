@@ -54,7 +54,8 @@ std::optional<std::string> decode(std::string_view text) {
             v[k] = valueOf(c);
             if (v[k] < 0) return std::nullopt;
         }
-        const std::uint32_t n = (static_cast<std::uint32_t>(v[0]) << 18) | (static_cast<std::uint32_t>(v[1]) << 12) |
+        const std::uint32_t n = (static_cast<std::uint32_t>(v[0]) << 18) |
+                                (static_cast<std::uint32_t>(v[1]) << 12) |
                                 (static_cast<std::uint32_t>(v[2]) << 6) | static_cast<std::uint32_t>(v[3]);
         out += static_cast<char>((n >> 16) & 0xff);
         if (padding < 2) out += static_cast<char>((n >> 8) & 0xff);

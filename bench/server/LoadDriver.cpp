@@ -12,7 +12,8 @@ using Clock = std::chrono::steady_clock;
 double LoadResult::percentile(double p) {
     if (latenciesMs.empty()) return 0;
     std::sort(latenciesMs.begin(), latenciesMs.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(latenciesMs.size())));
+    const auto rank =
+        static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(latenciesMs.size())));
     return latenciesMs[std::min(rank == 0 ? 0 : rank - 1, latenciesMs.size() - 1)];
 }
 

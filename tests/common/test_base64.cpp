@@ -17,7 +17,7 @@ TEST(Base64, EncodesWithPaddingAndDecodesBack) {
     };
     const std::vector<Case> cases = {
         {"", ""},
-        {"f", "Zg=="}, // one byte left over: two digits and two pads
+        {"f", "Zg=="},  // one byte left over: two digits and two pads
         {"fo", "Zm8="}, // two left over: three digits and one pad
         {"foo", "Zm9v"},
         {"foob", "Zm9vYg=="},
@@ -48,17 +48,17 @@ TEST(Base64, EveryByteValueSurvivesARoundTripAtEveryLength) {
 
 TEST(Base64, MalformedTextDecodesToNothing) {
     for (const std::string& bad : {
-             "Zg="s,        // not a multiple of four
-             "Zm9vY"s,      // likewise
-             "Z==="s,       // padding in the second place
-             "===="s,       // padding only
-             "Zg==Zm8="s,   // padding before the last group
-             "Zg=a"s,       // data after padding
-             "Zm9v\n"s,     // white space
-             "Zm 9"s,       // likewise
-             "Zm-_"s,       // the URL-safe alphabet
-             "Zm9\x80"s,    // a byte outside ASCII
-             "Zm9\0"s,      // a NUL
+             "Zg="s,      // not a multiple of four
+             "Zm9vY"s,    // likewise
+             "Z==="s,     // padding in the second place
+             "===="s,     // padding only
+             "Zg==Zm8="s, // padding before the last group
+             "Zg=a"s,     // data after padding
+             "Zm9\n"s,    // white space
+             "Zm 9"s,     // likewise
+             "Zm-_"s,     // the URL-safe alphabet
+             "Zm9\x80"s,  // a byte outside ASCII
+             "Zm9\0"s,    // a NUL
          }) {
         EXPECT_FALSE(base64::decode(bad).has_value()) << '"' << bad << '"';
     }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <string>
+#include <sys/wait.h>
 
 // What a command run through the shell printed on its standard output, and its exit code (-1: it could
 // not be started, or a signal ended it).

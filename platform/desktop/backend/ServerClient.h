@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/desktop/backend/CallWatchdog.h"
+
 #include <chrono>
 #include <memory>
 #include <string>
-
-#include "platform/desktop/backend/CallWatchdog.h"
 
 namespace httplib {
 class Client;
@@ -24,8 +24,8 @@ struct ServerClient {
     ServerClient& operator=(const ServerClient&) = delete;
 
     std::unique_ptr<httplib::Client> http;
-    std::string pathPrefix;                  // the address's path without trailing slashes: goes before a call's
-    std::unique_ptr<CallWatchdog> watchdog;  // aborts `http`'s call; destroyed before the client it aborts
+    std::string pathPrefix; // the address's path without trailing slashes: goes before a call's
+    std::unique_ptr<CallWatchdog> watchdog; // aborts `http`'s call; destroyed before the client it aborts
 };
 
 } // namespace hoplark::backend
