@@ -1,24 +1,15 @@
 #include "server/AddressRanges.h"
 
+#include "server/Text.h"
+
 #include <arpa/inet.h>
 #include <charconv>
 #include <cstring>
 
 namespace hoplark::server {
-namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-} // namespace
 
 std::optional<IpAddress> IpAddress::parse(std::string_view text) {
-    text = trim(text);
+    text = trimBlanks(text);
     if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
     if (text.empty() || text.size() > 64) return std::nullopt;
     const std::string copy(text);
@@ -66,7 +57,7 @@ IpAddress IpAddress::masked(int prefixBits) const {
 }
 
 std::optional<AddressRange> AddressRange::parse(std::string_view text) {
-    text = trim(text);
+    text = trimBlanks(text);
     const auto slash = text.find('/');
     const auto address = IpAddress::parse(text.substr(0, slash));
     if (!address) return std::nullopt;

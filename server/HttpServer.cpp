@@ -1,5 +1,7 @@
 #include "server/HttpServer.h"
 
+#include "server/Text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -34,14 +36,6 @@ bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 int hexDigit(char c) {
@@ -267,16 +261,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
                           "bad_request");
         }
         for (const auto& field : request) {
-            if (field.name() == http::field::content_encoding && !iequals(trim(field.value()), "identity")) {
+            if (field.name() == http::field::content_encoding && !iequals(trimBlanks(field.value()), "identity")) {
                 return refuse(415, "UnsupportedContentEncoding",
                               "Request bodies are accepted without a content coding only.", "unsupported_coding");
             }
-            if (field.name() == http::field::transfer_encoding && !iequals(trim(field.value()), "chunked")) {
+            if (field.name() == http::field::transfer_encoding && !iequals(trimBlanks(field.value()), "chunked")) {
                 return refuse(501, "UnsupportedTransferEncoding",
                               "Request bodies are accepted plain or chunked only.", "unsupported_coding");
             }
         }
-        if (iequals(trim(request[http::field::expect]), "100-continue") && !parser_->is_done()) {
+        if (iequals(trimBlanks(request[http::field::expect]), "100-continue") && !parser_->is_done()) {
             static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(stream_, asio::buffer(kContinue), [self = shared_from_this()](ErrorCode e, std::size_t) {
                 if (e) return self->close();

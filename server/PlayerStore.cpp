@@ -1,29 +1,9 @@
 #include "server/PlayerStore.h"
 
-#include "server/Crypto.h"
-
-#include <cctype>
-
 namespace hoplark::server {
 namespace {
 
 const std::string kAccountColumns = "a.id, a.player_id, a.display_name, a.created_at";
-
-AccountRecord accountFrom(const SqlRow& row) {
-    AccountRecord a;
-    a.id = row.integer(0);
-    a.playerId = row.text(1);
-    a.displayName = row.isNull(2) ? std::string() : row.text(2);
-    a.createdAtMs = row.integer(3);
-    return a;
-}
-
-std::string newPlayerId() {
-    std::string id = toHex(randomBytes(8));
-    for (char& c : id)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return id;
-}
 
 } // namespace
 

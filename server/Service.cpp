@@ -1,5 +1,6 @@
 #include "server/Service.h"
 
+#include "common/Base64.h"
 #include "server/ApiError.h"
 #include "server/Crypto.h"
 #include "server/RequestFields.h"
@@ -319,7 +320,7 @@ std::optional<json> Service::postScore(const Identity& identity, const json& par
         throw ApiError(400, "InvalidReplay", "FunctionParameter.replay must be the replay's bytes in base64.");
     RunRecord run;
     run.replayBase64 = replayField->get<std::string>();
-    auto bytes = base64Decode(run.replayBase64);
+    auto bytes = base64::decode(run.replayBase64);
     if (!bytes || bytes->empty())
         throw ApiError(400, "InvalidReplay", "FunctionParameter.replay is not base64 text of a replay.");
     run.replayHash = sha256Hex(*bytes);

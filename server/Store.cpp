@@ -19,22 +19,6 @@ std::int64_t blockOf(std::int64_t score) {
 const std::string kRowColumns = "SELECT s.player_id, a.display_name, s.score FROM scores s "
                                 "JOIN accounts a ON a.id = s.account_id ";
 
-std::string newPlayerId() {
-    std::string id = toHex(randomBytes(8));
-    for (char& c : id)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return id;
-}
-
-AccountRecord accountFrom(const SqlRow& row) {
-    AccountRecord a;
-    a.id = row.integer(0);
-    a.playerId = row.text(1);
-    a.displayName = row.isNull(2) ? std::string() : row.text(2);
-    a.createdAtMs = row.integer(3);
-    return a;
-}
-
 void appendRows(const std::vector<SqlRow>& rows, std::vector<BoardRow>& out) {
     for (const auto& r : rows) {
         out.push_back(BoardRow{r.text(0), r.isNull(1) ? std::string() : r.text(1), r.integer(2), 0});
@@ -70,6 +54,22 @@ std::int64_t rowsAhead(SqlSession& s, std::int64_t version, std::int64_t score, 
 }
 
 } // namespace
+
+AccountRecord accountFrom(const SqlRow& row) {
+    AccountRecord a;
+    a.id = row.integer(0);
+    a.playerId = row.text(1);
+    a.displayName = row.isNull(2) ? std::string() : row.text(2);
+    a.createdAtMs = row.integer(3);
+    return a;
+}
+
+std::string newPlayerId() {
+    std::string id = toHex(randomBytes(8));
+    for (char& c : id)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return id;
+}
 
 Store::Store(std::unique_ptr<Database> db) : db_(std::move(db)) {}
 

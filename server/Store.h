@@ -17,6 +17,12 @@ struct AccountRecord {
     std::int64_t createdAtMs = 0;
 };
 
+// The account of a row whose first columns are a.id, a.player_id, a.display_name, a.created_at (in that
+// order) of the accounts table.
+AccountRecord accountFrom(const SqlRow& row);
+// A new account's public id: 16 random upper-case hex digits.
+std::string newPlayerId();
+
 struct SessionRecord {
     AccountRecord account;
     std::int64_t expiresAtMs = 0;

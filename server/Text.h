@@ -19,10 +19,9 @@ std::optional<std::string> normalizeDisplayName(std::string_view raw, std::strin
 // Device identifiers: 10 to 128 printable ASCII characters.
 bool isValidDeviceId(std::string_view id);
 
-// Standard base64 (RFC 4648, with padding). Decoding refuses anything else: other characters, white
-// space, missing or misplaced padding.
-std::optional<std::string> base64Decode(std::string_view text);
-std::string base64Encode(std::string_view bytes);
+// Without the spaces and tabs at either end (the white space around an HTTP header value or a listed
+// address).
+std::string_view trimBlanks(std::string_view text);
 
 // Text for an HTML page: & < > " ' become character references; nothing else changes.
 std::string htmlEscape(std::string_view text);

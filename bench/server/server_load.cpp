@@ -4,6 +4,7 @@
 //     ratios;
 //  2. latency percentiles of a top-100 read, an around-the-player read and a post on a board of one
 //     million players (built directly in the database, then served by the real server).
+#include "bench/server/LoadDriver.h"
 #include "server/Crypto.h"
 #include "server/Server.h"
 #include "server/Tournament.h"
@@ -40,73 +41,29 @@ struct Request {
     std::string body;
 };
 
-struct LoadResult {
-    std::uint64_t ok = 0;
-    std::uint64_t failed = 0;
-    double seconds = 0;
-    std::vector<double> latenciesMs;
+using hoplark::bench::LoadResult;
 
-    double perSecond() const { return seconds > 0 ? static_cast<double>(ok) / seconds : 0; }
-    double percentile(double p) {
-        if (latenciesMs.empty()) return 0;
-        std::sort(latenciesMs.begin(), latenciesMs.end());
-        const auto index =
-            static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(latenciesMs.size()))) - 1;
-        return latenciesMs[std::min(index, latenciesMs.size() - 1)];
-    }
-};
+// The step of a client that posts what `next(thread, n)` makes, with its session ticket if it has one.
+hoplark::bench::LoadStep posting(std::function<Request(int, std::uint64_t)> next) {
+    return [next = std::move(next)](int t, httplib::Client& client, std::uint64_t n) {
+        const Request r = next(t, n);
+        httplib::Headers headers;
+        if (!r.ticket.empty()) headers.emplace("X-Authorization", r.ticket);
+        const auto reply = client.Post(r.path.c_str(), headers, r.body, "application/json");
+        if (reply && reply->status == 200) return true;
+        // Each phase runs its clients on threads of their own: this counts one client's failures.
+        thread_local int failures = 0;
+        if (++failures <= 3) {
+            std::fprintf(stderr, "  failed: %s %s\n", r.path.c_str(),
+                         reply ? (std::to_string(reply->status) + " " + reply->body).c_str()
+                               : httplib::to_string(reply.error()).c_str());
+        }
+        return false;
+    };
+}
 
-// `concurrency` keep-alive clients, each sending the requests `next(thread, n)` makes, for `seconds`.
-LoadResult drive(int port, int concurrency, double seconds,
-                 const std::function<Request(int, std::uint64_t)>& next) {
-    std::vector<LoadResult> perThread(static_cast<std::size_t>(concurrency));
-    std::atomic<bool> go{false};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < concurrency; ++t) {
-        threads.emplace_back([&, t] {
-            httplib::Client client("127.0.0.1", port);
-            client.set_keep_alive(true);
-            client.set_tcp_nodelay(true);
-            auto& mine = perThread[static_cast<std::size_t>(t)];
-            mine.latenciesMs.reserve(200000);
-            while (!go.load())
-                std::this_thread::yield();
-            for (std::uint64_t n = 0; !stop.load(); ++n) {
-                const Request r = next(t, n);
-                httplib::Headers headers;
-                if (!r.ticket.empty()) headers.emplace("X-Authorization", r.ticket);
-                const auto started = Clock::now();
-                const auto reply = client.Post(r.path.c_str(), headers, r.body, "application/json");
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                if (reply && reply->status == 200) {
-                    ++mine.ok;
-                    mine.latenciesMs.push_back(ms);
-                } else {
-                    ++mine.failed;
-                    if (mine.failed <= 3) {
-                        std::fprintf(stderr, "  failed: %s %s\n", r.path.c_str(),
-                                     reply ? (std::to_string(reply->status) + " " + reply->body).c_str()
-                                           : httplib::to_string(reply.error()).c_str());
-                    }
-                }
-            }
-        });
-    }
-    const auto started = Clock::now();
-    go.store(true);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    stop.store(true);
-    for (auto& t : threads)
-        t.join();
-    LoadResult total;
-    total.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    for (auto& r : perThread) {
-        total.ok += r.ok;
-        total.failed += r.failed;
-        total.latenciesMs.insert(total.latenciesMs.end(), r.latenciesMs.begin(), r.latenciesMs.end());
-    }
-    return total;
+LoadResult drive(int port, int concurrency, double seconds, std::function<Request(int, std::uint64_t)> next) {
+    return hoplark::bench::drive(port, concurrency, seconds, posting(std::move(next)));
 }
 
 std::string gSqliteSync = "normal";
@@ -284,28 +241,14 @@ int main(int argc, char** argv) {
     // 1. Throughput: the bare handler first, then ours, at the same concurrency.
     double bare = 0;
     {
-        httplib::Server server;
-        server.new_task_queue = [serverThreads] {
-            return new httplib::ThreadPool(static_cast<std::size_t>(serverThreads));
-        };
-        server.set_tcp_nodelay(true);
-        server.set_keep_alive_max_count(1000);
-        const std::string fixed = R"({"code":200,"status":"OK","data":{}})";
-        server.Post("/bare", [&](const httplib::Request&, httplib::Response& res) {
-            res.set_content(fixed, "application/json");
-        });
-        const int port = server.bind_to_any_port("127.0.0.1");
-        std::thread serving([&] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(1ms);
+        hoplark::bench::BareServer server("/bare", serverThreads);
+        const int port = server.port();
         auto r = drive(port, concurrency, seconds, [](int, std::uint64_t) {
             return Request{"/bare", "", "{}"};
         });
         bare = r.perSecond();
         std::printf("  %-34s %8.0f req/s   p50 %6.2f ms   p99 %6.2f ms   (baseline)\n",
                     "bare httplib, fixed JSON", bare, r.percentile(50), r.percentile(99));
-        server.stop();
-        serving.join();
     }
     {
         auto config = benchConfig(std::filesystem::path(workDir) / "throughput.db", serverThreads);

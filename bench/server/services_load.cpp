@@ -6,6 +6,7 @@
 //  2. sign-ins: their latency (the password hash's time by design), and the throughput of a cheap read
 //     (GetPlayer) alone and then while sign-ins keep every hash thread busy, to show that hashing holds up
 //     no other call.
+#include "bench/server/LoadDriver.h"
 #include "server/Config.h"
 #include "server/Server.h"
 
@@ -31,66 +32,8 @@ using hoplark::server::ServerConfig;
 using hoplark::server::TournamentServer;
 using nlohmann::json;
 
-struct Result {
-    std::uint64_t ok = 0;
-    std::uint64_t failed = 0;
-    double seconds = 0;
-    std::vector<double> latenciesMs;
-
-    double perSecond() const { return seconds > 0 ? static_cast<double>(ok) / seconds : 0; }
-    double percentile(double p) {
-        if (latenciesMs.empty()) return 0;
-        std::sort(latenciesMs.begin(), latenciesMs.end());
-        const auto index = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(latenciesMs.size())));
-        return latenciesMs[std::min(index == 0 ? 0 : index - 1, latenciesMs.size() - 1)];
-    }
-};
-
-// `concurrency` keep-alive clients; `step(thread, client, n)` makes one request and says whether it went
-// through. Runs for `seconds` or until `stop` is set.
-Result drive(int port, int concurrency, double seconds,
-             const std::function<bool(int, httplib::Client&, std::uint64_t)>& step) {
-    std::vector<Result> perThread(static_cast<std::size_t>(concurrency));
-    std::atomic<bool> go{false};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < concurrency; ++t) {
-        threads.emplace_back([&, t] {
-            httplib::Client client("127.0.0.1", port);
-            client.set_keep_alive(true);
-            client.set_tcp_nodelay(true);
-            client.set_read_timeout(30, 0);
-            auto& mine = perThread[static_cast<std::size_t>(t)];
-            while (!go.load())
-                std::this_thread::yield();
-            for (std::uint64_t n = 0; !stop.load(); ++n) {
-                const auto started = Clock::now();
-                const bool ok = step(t, client, n);
-                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-                if (ok) {
-                    ++mine.ok;
-                    mine.latenciesMs.push_back(ms);
-                } else {
-                    ++mine.failed;
-                }
-            }
-        });
-    }
-    const auto started = Clock::now();
-    go.store(true);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    stop.store(true);
-    for (auto& t : threads)
-        t.join();
-    Result total;
-    total.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    for (auto& r : perThread) {
-        total.ok += r.ok;
-        total.failed += r.failed;
-        total.latenciesMs.insert(total.latenciesMs.end(), r.latenciesMs.begin(), r.latenciesMs.end());
-    }
-    return total;
-}
+using hoplark::bench::drive;
+using Result = hoplark::bench::LoadResult;
 
 httplib::Result post(httplib::Client& client, const std::string& call, const std::string& ticket,
                      const std::string& body) {
@@ -149,27 +92,15 @@ int main(int argc, char** argv) {
     // The reference: a bare handler with a fixed JSON body, at the same concurrency.
     double bare = 0;
     {
-        httplib::Server server;
-        const int poolThreads = threads > 0 ? threads : hoplark::server::defaultThreadCount();
-        server.new_task_queue = [poolThreads] { return new httplib::ThreadPool(static_cast<std::size_t>(poolThreads)); };
-        server.set_tcp_nodelay(true);
-        server.set_keep_alive_max_count(1000);
-        const std::string fixed = R"({"code":200,"status":"OK","data":{}})";
-        server.Post("/Services/Bare", [&](const httplib::Request&, httplib::Response& res) {
-            res.set_content(fixed, "application/json");
-        });
-        const int port = server.bind_to_any_port("127.0.0.1");
-        std::thread serving([&] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::sleep_for(1ms);
+        hoplark::bench::BareServer server("/Services/Bare",
+                                          threads > 0 ? threads : hoplark::server::defaultThreadCount());
+        const int port = server.port();
         auto r = drive(port, concurrency, seconds, [](int, httplib::Client& c, std::uint64_t) {
             const auto reply = post(c, "Bare", "", "{}");
             return reply && reply->status == 200;
         });
         bare = r.perSecond();
         report("bare httplib, fixed JSON", r, "(reference)");
-        server.stop();
-        serving.join();
     }
 
     TournamentServer server(config);

@@ -7,8 +7,9 @@
 //
 // Without --replay, the verifier records one first: a bot's daily run of today's seed, at most
 // --run-seconds long (`hoplark-sim --mode daily --seed S --input bot --seconds T --record FILE --json`).
+#include "bench/server/LoadDriver.h"
+#include "common/Base64.h"
 #include "server/Server.h"
-#include "server/Text.h"
 #include "server/Tournament.h"
 
 #include <atomic>
@@ -66,34 +67,12 @@ std::string readFile(const std::filesystem::path& path) {
     return bytes.str();
 }
 
-struct Reads {
-    std::uint64_t ok = 0;
-    double seconds = 0;
-    double perSecond() const { return seconds > 0 ? static_cast<double>(ok) / seconds : 0; }
-};
-
-Reads driveReads(int port, int concurrency, double seconds, const std::string& ticket) {
-    std::atomic<std::uint64_t> ok{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    const auto started = Clock::now();
-    for (int t = 0; t < concurrency; ++t) {
-        threads.emplace_back([&] {
-            httplib::Client c("127.0.0.1", port);
-            c.set_keep_alive(true);
-            c.set_tcp_nodelay(true);
-            while (!stop.load()) {
-                const auto r = c.Post("/Client/GetLeaderboard", {{"X-Authorization", ticket}}, kTopBody,
-                                      "application/json");
-                if (r && r->status == 200) ok.fetch_add(1);
-            }
-        });
-    }
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    stop.store(true);
-    for (auto& t : threads)
-        t.join();
-    return Reads{ok.load(), std::chrono::duration<double>(Clock::now() - started).count()};
+// Clients reading the top 100 with one session for `seconds`.
+hoplark::bench::LoadResult driveReads(int port, int concurrency, double seconds, const std::string& ticket) {
+    return hoplark::bench::drive(port, concurrency, seconds, [&](int, httplib::Client& c, std::uint64_t) {
+        const auto r = c.Post("/Client/GetLeaderboard", {{"X-Authorization", ticket}}, kTopBody, "application/json");
+        return r && r->status == 200;
+    });
 }
 
 } // namespace
@@ -186,7 +165,7 @@ int main(int argc, char** argv) {
     const std::string ticket = login["data"]["SessionTicket"];
     call(setup, "/Client/ExecuteCloudScript", {{"FunctionName", "getSeed"}}, ticket, &status);
     const json post = {{"FunctionName", "postScoreToDailyLeaderboard"},
-                       {"FunctionParameter", {{"score", replayScore}, {"replay", hoplark::server::base64Encode(replay)}}}};
+                       {"FunctionParameter", {{"score", replayScore}, {"replay", hoplark::base64::encode(replay)}}}};
     const json first = call(setup, "/Client/ExecuteCloudScript", post, ticket, &status);
     if (status != 200) {
         std::fprintf(stderr, "the replay does not verify: %s\n", first.dump().c_str());
@@ -199,7 +178,7 @@ int main(int argc, char** argv) {
                 replay.size(),
                 static_cast<long long>(replayScore), verifier.c_str());
 
-    const Reads alone = driveReads(port, readConcurrency, seconds, ticket);
+    const auto alone = driveReads(port, readConcurrency, seconds, ticket);
     std::printf("  %-40s %9.0f req/s\n", "top-100 read alone", alone.perSecond());
 
     std::atomic<std::uint64_t> verified{0}, busy{0}, refused{0};
@@ -236,7 +215,7 @@ int main(int argc, char** argv) {
             }
         });
     }
-    const Reads beside = driveReads(port, readConcurrency, seconds, ticket);
+    const auto beside = driveReads(port, readConcurrency, seconds, ticket);
     stop.store(true);
     for (auto& t : posters)
         t.join();

@@ -1,15 +1,11 @@
 #include "game/core/SwipeManager.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/SceneSurvivor.h"
 #include "game/core/GameEvents.h"
 
 void SwipeManager::awake() {
-    if (Instance != nullptr && Instance != this) {
-        engine().destroy(gameObject());
-        return;
-    }
-    Instance = this;
-    engine().dontDestroyOnLoad(gameObject());
+    engine::keepFirstAcrossLoads(Instance, *this);
 }
 
 void SwipeManager::start() { recognizer_ = std::make_unique<engine::SwipeRecognizer>(0.0f, 0.5f, 0.1f); }

@@ -2,10 +2,11 @@
 // when the client is gone, so a reply that arrives during shutdown or after a test's teardown does nothing.
 #include "game/daily/PlayFabManager.h"
 
-#include "game/daily/Base64.h"
+#include "common/Base64.h"
 #include "game/replay/RunRecorder.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/SceneSurvivor.h"
 #include "engine/log/Log.h"
 #include "game/consent/Gdpr.h"
 #include "game/core/GameEvents.h"
@@ -49,12 +50,7 @@ template <typename F> auto PlayFabManager::guarded(F f) {
 }
 
 void PlayFabManager::awake() {
-    if (Instance != nullptr && Instance != this) {
-        engine().destroy(gameObject());
-        return;
-    }
-    Instance = this;
-    engine().dontDestroyOnLoad(gameObject());
+    if (engine::keepFirstAcrossLoads(Instance, *this) != nullptr) return; // a reloaded scene's copy: gone
     cachedSeed = CloudVariables::LastDailySeed.get();
     if (g_setup.backend != nullptr) {
         Reports::installDaily(this);
@@ -315,7 +311,7 @@ void PlayFabManager::PostHighScore(int playerScore, const std::optional<std::str
     if (playerScore <= 0 || !isLoggedIn()) return;
     const int seed = cachedSeed;
     nlohmann::json parameter = {{"score", playerScore}};
-    if (replay) parameter["replay"] = base64::encode(*replay);
+    if (replay) parameter["replay"] = hoplark::base64::encode(*replay);
     g_setup.backend->ExecuteCloudScript(
         "postScoreToDailyLeaderboard", parameter, {},
         guarded([this, playerScore, seed, replay](const TournamentBackend::Error& e) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/core/SceneSurvivor.h"
 #include "engine/log/Log.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/GameManager.h"
@@ -39,14 +40,10 @@ void AdManager::resetStatics() {
 }
 
 void AdManager::awake() {
-    if (instanceRef != nullptr && instanceRef != this) {
-        // A copy from a scene reload: the survivor takes this scene's bus, the copy goes.
-        instanceRef->subscribeHandlers();
-        engine().destroy(gameObject());
+    if (AdManager* survivor = engine::keepFirstAcrossLoads(instanceRef, *this)) {
+        survivor->subscribeHandlers();  // this scene's bus
         return;
     }
-    instanceRef = this;
-    engine().dontDestroyOnLoad(gameObject());
     subscribeHandlers();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/core/SceneSurvivor.h"
 #include "engine/log/Log.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/services/audio/GameSounds.h"
@@ -35,14 +36,10 @@ void AudioManager::resetStatics() {
 }
 
 void AudioManager::awake() {
-    if (instanceRef != nullptr && instanceRef != this) {
-        // A copy from a scene reload: the survivor takes this scene's bus, the copy goes.
-        instanceRef->subscribeHandlers();
-        engine().destroy(gameObject());
+    if (AudioManager* survivor = engine::keepFirstAcrossLoads(instanceRef, *this)) {
+        survivor->subscribeHandlers();  // this scene's bus
         return;
     }
-    instanceRef = this;
-    engine().dontDestroyOnLoad(gameObject());
     loadClips();
     subscribeHandlers();
 }

@@ -9,13 +9,10 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollView.h"
-#include "game/core/ExtensionMethods.h"
-#include "game/core/GameEvents.h"
 #include "game/scene/Sprites.h"
 #include "game/services/CharacterSkin.h"
 #include "game/services/GameServices.h"
 #include "game/services/SocialManager.h"
-#include "game/ui/DialogAnimation.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/MainMenuLogic.h"
 #include "game/ui/PlatformScreens.h"
@@ -45,25 +42,6 @@ std::vector<AchievementsMenuLogic::Entry> AchievementsMenuLogic::entries() {
     return out;
 }
 
-AchievementsMenuLogic* AchievementsMenuLogic::find(engine::Engine& e) {
-    engine::GameObject* o = e.findIncludingInactive(kObjectName);
-    return o != nullptr ? o->getComponent<AchievementsMenuLogic>() : nullptr;
-}
-
-void AchievementsMenuLogic::awake() {
-    bus().subscribe<GameEventType::BackButtonPressed>(
-        [this](const auto&) {
-            if (isOpen()) OnExitPressed();
-        },
-        weakLife());
-    // A sign-in or sign-out while the screen is open shows the other player's list.
-    auto life = weakLife();
-    signedInToken_ = GameServices::current().signedInChanged.subscribe([this, life](bool) {
-        if (life->alive && isOpen()) Open();
-    });
-    gameObject().setActive(false);
-}
-
 void AchievementsMenuLogic::lateUpdate() {
     if (list == nullptr) return;
     auto* window = list->getComponent<engine::ui::RectTransform>();
@@ -77,18 +55,8 @@ void AchievementsMenuLogic::lateUpdate() {
     }
 }
 
-void AchievementsMenuLogic::onDestroy() { GameServices::current().signedInChanged.unsubscribe(signedInToken_); }
-
-bool AchievementsMenuLogic::isOpen() const {
-    auto* d = getComponent<DialogAnimation>();
-    return gameObject().activeSelf() && (d == nullptr || d->isEnabled);
-}
-
 void AchievementsMenuLogic::Open() {
-    if (!isOpen()) {
-        ExtensionMethods::EnableWithAnimation(&gameObject(), true, 1.0f);
-        if (list != nullptr) list->setOffset(0.0f);
-    }
+    if (showDialog() && list != nullptr) list->setOffset(0.0f);
     const bool signedIn = GameServices::current().isSignedIn();
     if (noticeText != nullptr) {
         noticeText->text = signedIn ? std::string{} : LocalizationManager::localize("NotSignedInNote");
@@ -115,7 +83,7 @@ void AchievementsMenuLogic::Open() {
 
 void AchievementsMenuLogic::OnExitPressed() {
     ++request_;  // a reply still on its way is not shown any more
-    ExtensionMethods::DisableWithAnimation(&gameObject());
+    hideDialog();
     // The list just read may hold unlocks of another computer: the menu's percentage follows it.
     if (engine::GameObject* m = engine().find("MainMenu"))
         if (auto* menu = m->getComponent<MainMenuLogic>()) menu->updateAchievementStat();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "game/ui/ServicesDialog.h"
 
 namespace engine {
 class Engine;
@@ -20,7 +20,7 @@ class ScrollView;
 }  // namespace engine
 struct AchievementState;
 
-class AchievementsMenuLogic : public engine::Component {
+class AchievementsMenuLogic : public ServicesDialog {
 public:
     static constexpr const char* kObjectName = "AchievementsMenu";
 
@@ -54,12 +54,11 @@ public:
     float rowHeight = 170.0f;
 
     // The screen of the current scene, if it has one.
-    static AchievementsMenuLogic* find(engine::Engine& engine);
+    static AchievementsMenuLogic* find(engine::Engine& e) { return findDialog<AchievementsMenuLogic>(e); }
 
     // Opens the screen and asks the services for the player's achievements.
     void Open();
     void OnExitPressed();
-    bool isOpen() const;
     // Shows the services' list (platform identifiers): every row unlocked or locked by it.
     void showStates(const std::vector<AchievementState>& states);
     // Shows the screen without the services' list: unlocked as far as the services tell now, no dates.
@@ -69,14 +68,14 @@ public:
     // The date of an unlock as the player reads it: year-month-day in local time; empty for 0.
     static std::string unlockDateText(long long unixSeconds);
 
-    void awake() override;
     void lateUpdate() override;  // switches the rows on that the list's window shows
-    void onDestroy() override;
 
 private:
+    void onBackPressed() override { OnExitPressed(); }
+    // A sign-in or sign-out while the screen is open shows the other player's list.
+    void onSignedInChanged() override { Open(); }
     void setRow(Row& row, bool unlocked, long long at);
     void showSummary();
     int request_ = 0;
     int unlocked_ = 0;
-    int signedInToken_ = 0;
 };

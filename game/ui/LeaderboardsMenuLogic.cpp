@@ -4,13 +4,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphics.h"
 #include "engine/ui/Label.h"
-#include "game/core/ExtensionMethods.h"
-#include "game/core/GameEvents.h"
 #include "game/daily/PlayerNames.h"
 #include "game/scene/Sprites.h"
 #include "game/services/GameServices.h"
 #include "game/services/SocialManager.h"
-#include "game/ui/DialogAnimation.h"
 #include "game/ui/LocalizationManager.h"
 
 namespace {
@@ -22,39 +19,14 @@ const engine::Color kTabOff = engine::Color::hex(0xffffff, 0.12f);
 
 }  // namespace
 
-LeaderboardsMenuLogic* LeaderboardsMenuLogic::find(engine::Engine& e) {
-    engine::GameObject* o = e.findIncludingInactive(kObjectName);
-    return o != nullptr ? o->getComponent<LeaderboardsMenuLogic>() : nullptr;
-}
-
-void LeaderboardsMenuLogic::awake() {
-    bus().subscribe<GameEventType::BackButtonPressed>(
-        [this](const auto&) {
-            if (isOpen()) OnExitPressed();
-        },
-        weakLife());
-    auto life = weakLife();
-    signedInToken_ = GameServices::current().signedInChanged.subscribe([this, life](bool) {
-        if (life->alive && isOpen()) ShowBoard(board);
-    });
-    gameObject().setActive(false);
-}
-
-void LeaderboardsMenuLogic::onDestroy() { GameServices::current().signedInChanged.unsubscribe(signedInToken_); }
-
-bool LeaderboardsMenuLogic::isOpen() const {
-    auto* d = getComponent<DialogAnimation>();
-    return gameObject().activeSelf() && (d == nullptr || d->isEnabled);
-}
-
 void LeaderboardsMenuLogic::Open() {
-    if (!isOpen()) ExtensionMethods::EnableWithAnimation(&gameObject(), true, 1.0f);
+    showDialog();
     ShowBoard(board);
 }
 
 void LeaderboardsMenuLogic::OnExitPressed() {
     ++request_;
-    ExtensionMethods::DisableWithAnimation(&gameObject());
+    hideDialog();
 }
 
 std::string LeaderboardsMenuLogic::valueText(int boardIndex, long long value) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Component.h"
+#include "game/ui/ServicesDialog.h"
 
 namespace engine {
 class Engine;
@@ -20,7 +20,7 @@ class Label;
 }  // namespace engine
 struct LeaderboardRow;
 
-class LeaderboardsMenuLogic : public engine::Component {
+class LeaderboardsMenuLogic : public ServicesDialog {
 public:
     static constexpr const char* kObjectName = "LeaderboardsMenu";
     static constexpr int kTopRows = 10;
@@ -39,26 +39,23 @@ public:
     engine::GameObject* loadingIcon = nullptr;
     int board = 0;  // index into SocialManager::Leaderboards()
 
-    static LeaderboardsMenuLogic* find(engine::Engine& engine);
+    static LeaderboardsMenuLogic* find(engine::Engine& e) { return findDialog<LeaderboardsMenuLogic>(e); }
 
     // Opens the screen on the board shown last (the best score the first time).
     void Open();
     // Shows one board and asks the services for its rows.
     void ShowBoard(int index);
     void OnExitPressed();
-    bool isOpen() const;
 
     // A board's value as the row shows it (the farthest leap in metres).
     static std::string valueText(int boardIndex, long long value);
 
-    void awake() override;
-    void onDestroy() override;
-
 private:
+    void onBackPressed() override { OnExitPressed(); }
+    void onSignedInChanged() override { ShowBoard(board); }
     void showTop(const std::vector<LeaderboardRow>& top);
     void showOwn(const std::vector<LeaderboardRow>& around);
     void fill(Row& row, const LeaderboardRow& data);
     void clear(Row& row);
     int request_ = 0;
-    int signedInToken_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "game/ui/LocalizationManager.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/SceneSurvivor.h"
 #include "engine/log/Log.h"
 #include "engine/ui/TextMeasurer.h"
 #include "game/core/GameEvents.h"
@@ -143,12 +144,7 @@ void LocalizationManager::resetStatics() {
 }
 
 void LocalizationManager::awake() {
-    if (instanceRef != nullptr && instanceRef != this) {
-        engine().destroy(gameObject());
-        return;
-    }
-    instanceRef = this;
-    engine().dontDestroyOnLoad(gameObject());
+    if (engine::keepFirstAcrossLoads(instanceRef, *this) != nullptr) return;  // a reloaded scene's copy: gone
     languageManager = &LanguageManager::Instance();
     languageManager->OnLanguageChanged([this](LanguageManager& m) { OnLanguageLoaded(m); }, weakLife());
     loadApplicationLanguage();

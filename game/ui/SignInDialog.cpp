@@ -6,12 +6,9 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/RichText.h"
-#include "game/core/ExtensionMethods.h"
-#include "game/core/GameEvents.h"
 #include "game/daily/PlayerNames.h"
 #include "game/scene/Sprites.h"
 #include "game/services/GameServices.h"
-#include "game/ui/DialogAnimation.h"
 #include "game/ui/LocalizationManager.h"
 
 namespace {
@@ -24,24 +21,6 @@ std::string withName(std::string text, const std::string& name) {
 }
 
 }  // namespace
-
-SignInDialogLogic* SignInDialogLogic::find(engine::Engine& e) {
-    engine::GameObject* o = e.findIncludingInactive(kObjectName);
-    return o != nullptr ? o->getComponent<SignInDialogLogic>() : nullptr;
-}
-
-void SignInDialogLogic::awake() {
-    bus().subscribe<GameEventType::BackButtonPressed>(
-        [this](const auto&) {
-            if (isOpen()) OnClosePressed();
-        },
-        weakLife());
-    auto life = weakLife();
-    signedInToken_ = GameServices::current().signedInChanged.subscribe([this, life](bool) {
-        if (life->alive && isOpen() && !busy_) showState();
-    });
-    gameObject().setActive(false);
-}
 
 void SignInDialogLogic::wireFields() {
     if (userNameField != nullptr)
@@ -56,16 +35,9 @@ void SignInDialogLogic::wireFields() {
     }
 }
 
-void SignInDialogLogic::onDestroy() { GameServices::current().signedInChanged.unsubscribe(signedInToken_); }
-
-bool SignInDialogLogic::isOpen() const {
-    auto* d = getComponent<DialogAnimation>();
-    return gameObject().activeSelf() && (d == nullptr || d->isEnabled);
-}
-
 void SignInDialogLogic::Open() {
     wireFields();
-    if (!isOpen()) ExtensionMethods::EnableWithAnimation(&gameObject(), true, 1.0f);
+    showDialog();
     if (messageText != nullptr) messageText->text.clear();
     showState();
     if (!GameServices::current().isSignedIn() && userNameField != nullptr && !busy_) userNameField->activate();
@@ -167,7 +139,7 @@ void SignInDialogLogic::OnClosePressed() {
         passwordField->text.clear();
         passwordField->refresh();
     }
-    ExtensionMethods::DisableWithAnimation(&gameObject());
+    hideDialog();
 }
 
 void SignInDialogLogic::update() {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/core/Component.h"
+#include "game/ui/ServicesDialog.h"
 
 namespace engine::ui {
 class Button;
@@ -16,7 +16,7 @@ class Label;
 }  // namespace engine::ui
 enum class SignInOutcome;
 
-class SignInDialogLogic : public engine::Component {
+class SignInDialogLogic : public ServicesDialog {
 public:
     static constexpr const char* kObjectName = "SignInDialog";
 
@@ -29,27 +29,28 @@ public:
     engine::ui::Button* signInButton = nullptr;
     engine::GameObject* busyIcon = nullptr;
 
-    static SignInDialogLogic* find(engine::Engine& engine);
+    static SignInDialogLogic* find(engine::Engine& e) { return findDialog<SignInDialogLogic>(e); }
 
     void Open();
     void OnSignInPressed();
     void OnSignOutPressed();
     void OnClosePressed();
-    bool isOpen() const;
     bool busy() const { return busy_; }
 
     // The player's line for an outcome; the services' own message is added where it says what to change.
     static std::string outcomeMessage(SignInOutcome outcome, const std::string& servicesMessage);
 
-    void awake() override;
     void update() override;
-    void onDestroy() override;
 
 private:
+    void onBackPressed() override { OnClosePressed(); }
+    // A sign-in or sign-out made elsewhere while the dialog is open, unless it is this dialog's own.
+    void onSignedInChanged() override {
+        if (!busy_) showState();
+    }
     void showState();
     void wireFields();
     void finish(SignInOutcome outcome, const std::string& message);
     bool busy_ = false;
     int attempt_ = 0;
-    int signedInToken_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "engine/log/Log.h"
+#include "engine/ui/TextMeasurer.h"
 
 namespace platform::sdl {
 
@@ -55,21 +56,9 @@ FontLibrary::~FontLibrary() {
 std::vector<char32_t> FontLibrary::decodeUtf8(std::string_view s) {
     std::vector<char32_t> out;
     out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 4;
-        char32_t c = lead & (0x7F >> extra);
-        bool ok = extra < 4 && i + extra < s.size();
-        for (std::size_t k = 1; ok && k <= extra; ++k) {
-            auto cont = static_cast<unsigned char>(s[i + k]);
-            ok = (cont & 0xC0) == 0x80;
-            c = (c << 6) | (cont & 0x3F);
-        }
-        // A broken sequence stands for one replacement character and decoding resumes at the next byte.
-        out.push_back(ok ? c : char32_t{0xFFFD});
-        i += ok ? extra + 1 : 1;
-    }
+    // The measurer's decoding, so that a broken sequence is the same replacement character in both.
+    for (std::size_t i = 0; i < s.size();)
+        out.push_back(engine::ui::decodeUtf8At(s, i));
     return out;
 }
 

@@ -6,28 +6,18 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
 #include "game/replay/Replay.h"
+#include "tests/support/RunCommand.h"
 
 namespace {
 
-struct Ran {
-    int exitCode;
-    std::string out;
-};
+using Ran = CommandRun;
 
 Ran sim(const std::string& args) {
-    std::string cmd = std::string(HOPLARK_SIM_PATH) + " " + args + " 2>/dev/null";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    std::string out;
-    char buf[4096];
-    while (pipe != nullptr && fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-    int status = pipe != nullptr ? pclose(pipe) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return runCommand(std::string(HOPLARK_SIM_PATH) + " " + args + " 2>/dev/null");
 }
 
 std::string readAll(const std::string& path) {

@@ -8,18 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/RunCommand.h"
+
 namespace {
 
 nlohmann::json runSim(const std::string& args) {
-    std::string cmd = std::string(HOPLARK_SIM_PATH) + " " + args + " --json";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    std::string out;
-    char buf[4096];
-    while (pipe != nullptr && fgets(buf, sizeof buf, pipe) != nullptr) out += buf;
-    int status = pipe != nullptr ? pclose(pipe) : -1;
-    EXPECT_EQ(status, 0) << cmd;
-    return nlohmann::json::parse(out);
+    const std::string cmd = std::string(HOPLARK_SIM_PATH) + " " + args + " --json";
+    const CommandRun run = runCommand(cmd);
+    EXPECT_EQ(run.exitCode, 0) << cmd;
+    return nlohmann::json::parse(run.out);
 }
 
 TEST(Simulator, WithoutInputTheRunEndsByLanding) {

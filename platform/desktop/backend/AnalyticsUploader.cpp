@@ -5,7 +5,7 @@
 #include <httplib.h>
 
 #include "engine/log/Log.h"
-#include "platform/desktop/backend/CallWatchdog.h"
+#include "platform/desktop/backend/ServerClient.h"
 
 namespace hoplark::backend {
 namespace {
@@ -15,31 +15,13 @@ constexpr std::size_t kMaxBatchBytes = 12 * 1024;
 // An acknowledgement is a few dozen bytes; an error envelope a few hundred.
 constexpr std::size_t kMaxReplyBytes = 64 * 1024;
 
-std::pair<std::string, std::string> splitAddress(const std::string& address) {
-    const auto scheme = address.find("://");
-    const auto hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-    const auto slash = address.find('/', hostStart);
-    std::string base = slash == std::string::npos ? address : address.substr(0, slash);
-    std::string prefix = slash == std::string::npos ? std::string() : address.substr(slash);
-    while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-    if (scheme == std::string::npos) base = "http://" + base;
-    return {base, prefix};
-}
-
 }  // namespace
 
 struct AnalyticsUploader::Worker {
-    Worker(platform::desktop::AnalyticsJournal& j, AnalyticsUploadSettings s) : journal(j), settings(std::move(s)) {
-        auto [base, prefix] = splitAddress(settings.serverAddress);
-        path = prefix + "/Client/WriteAnalyticsEvents";
-        http = std::make_unique<httplib::Client>(base);
-        http->set_keep_alive(true);
-        const auto connect = settings.connectTimeout.count();
-        const auto io = settings.requestTimeout.count();
-        http->set_connection_timeout(connect / 1000, (connect % 1000) * 1000);
-        http->set_read_timeout(io / 1000, (io % 1000) * 1000);
-        http->set_write_timeout(io / 1000, (io % 1000) * 1000);
-        watchdog = std::make_unique<CallWatchdog>([this] { http->stop(); });
+    Worker(platform::desktop::AnalyticsJournal& j, AnalyticsUploadSettings s)
+        : journal(j), settings(std::move(s)),
+          server(settings.serverAddress, settings.connectTimeout, settings.requestTimeout),
+          path(server.pathPrefix + "/Client/WriteAnalyticsEvents") {
         thread = std::thread([this] { loop(); });
     }
 
@@ -49,7 +31,7 @@ struct AnalyticsUploader::Worker {
             stopping = true;
         }
         wake.notify_all();
-        http->stop();
+        server.http->stop();
         thread.join();
     }
 
@@ -115,9 +97,9 @@ struct AnalyticsUploader::Worker {
             replyBody.append(data, length);
             return true;
         };
-        watchdog->arm(std::chrono::steady_clock::now() + settings.requestTimeout);
-        auto res = http->send(request);
-        const bool late = watchdog->disarm();
+        server.watchdog->arm(std::chrono::steady_clock::now() + settings.requestTimeout);
+        auto res = server.http->send(request);
+        const bool late = server.watchdog->disarm();
         if (tooLarge) {
             noteFailure("the reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
             return false;
@@ -167,9 +149,8 @@ struct AnalyticsUploader::Worker {
 
     platform::desktop::AnalyticsJournal& journal;
     AnalyticsUploadSettings settings;
+    ServerClient server;
     std::string path;
-    std::unique_ptr<httplib::Client> http;
-    std::unique_ptr<CallWatchdog> watchdog;  // destroyed before the client it aborts
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;

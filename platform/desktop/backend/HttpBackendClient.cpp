@@ -3,8 +3,8 @@
 // callbacks.
 #include "platform/desktop/backend/HttpBackendClient.h"
 
+#include "common/Base64.h"
 #include "engine/log/Log.h"
-#include "game/daily/Base64.h"
 #include "platform/desktop/backend/JsonCallQueue.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "platform/desktop/backend/JsonCallQueue.h"
 
 #include "engine/log/Log.h"
-#include "platform/desktop/backend/CallWatchdog.h"
+#include "platform/desktop/backend/ServerClient.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -18,34 +18,12 @@ namespace {
 
 using nlohmann::json;
 
-// Splits "http://host:port/prefix" into what httplib connects to and the path prefix.
-std::pair<std::string, std::string> splitAddress(const std::string& address) {
-    const auto scheme = address.find("://");
-    const auto hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-    const auto slash = address.find('/', hostStart);
-    std::string base = slash == std::string::npos ? address : address.substr(0, slash);
-    std::string prefix = slash == std::string::npos ? std::string() : address.substr(slash);
-    while (!prefix.empty() && prefix.back() == '/')
-        prefix.pop_back();
-    if (scheme == std::string::npos) base = "http://" + base;
-    return {base, prefix};
-}
-
 } // namespace
 
 struct JsonCallQueue::Worker {
-    explicit Worker(const JsonCallSettings& settings) : settings(settings) {
-        auto [base, prefix] = splitAddress(settings.serverAddress);
-        pathPrefix = prefix;
-        http = std::make_unique<httplib::Client>(base);
-        http->set_keep_alive(true);
-        http->set_tcp_nodelay(true);
-        const auto connect = settings.connectTimeout.count();
-        const auto io = settings.requestTimeout.count();
-        http->set_connection_timeout(connect / 1000, (connect % 1000) * 1000);
-        http->set_read_timeout(io / 1000, (io % 1000) * 1000);
-        http->set_write_timeout(io / 1000, (io % 1000) * 1000);
-        watchdog = std::make_unique<CallWatchdog>([this] { http->stop(); });
+    explicit Worker(const JsonCallSettings& settings)
+        : settings(settings), server(settings.serverAddress, settings.connectTimeout, settings.requestTimeout) {
+        server.http->set_tcp_nodelay(true);
         thread = std::thread([this] { loop(); });
     }
 
@@ -58,7 +36,7 @@ struct JsonCallQueue::Worker {
         wake.notify_all();
         // A call may be between its stop check and its first byte; keep aborting until the thread ends.
         while (!finished.load()) {
-            http->stop();
+            server.http->stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         thread.join();
@@ -96,7 +74,7 @@ struct JsonCallQueue::Worker {
         if (call.prepare && !call.prepare(extra)) return;
         httplib::Request request;
         request.method = "POST";
-        request.path = pathPrefix + call.path;
+        request.path = server.pathPrefix + call.path;
         request.headers = {{"User-Agent", settings.userAgent}, {"Content-Type", "application/json"}};
         for (auto& [name, value] : extra)
             request.headers.emplace(name, value);
@@ -118,9 +96,9 @@ struct JsonCallQueue::Worker {
             return true;
         };
         // The whole reply (status line and headers too) must be in by the deadline.
-        watchdog->arm(started + settings.requestTimeout);
-        const auto reply = http->send(request);
-        const bool aborted = watchdog->disarm();
+        server.watchdog->arm(started + settings.requestTimeout);
+        const auto reply = server.http->send(request);
+        const bool aborted = server.watchdog->disarm();
         const auto elapsed = std::chrono::steady_clock::now() - started;
         {
             std::lock_guard lock(mutex);
@@ -156,9 +134,7 @@ struct JsonCallQueue::Worker {
     }
 
     JsonCallSettings settings;
-    std::string pathPrefix;
-    std::unique_ptr<httplib::Client> http;
-    std::unique_ptr<CallWatchdog> watchdog; // destroyed before the client it aborts
+    ServerClient server;
 
     mutable std::mutex mutex;
     std::condition_variable wake;

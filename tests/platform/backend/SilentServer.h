@@ -32,6 +32,8 @@ class SilentServer {
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
     int port() const { return port_; }
+    // The listening socket, for a server that does take the connections.
+    int fd() const { return fd_; }
 
   private:
     int fd_ = -1;
@@ -74,29 +76,7 @@ class TricklingServer {
     }
     int listenerFd() const { return listener_.fd(); }
 
-    class Listener {
-      public:
-        Listener() {
-            fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-            ::listen(fd_, 16);
-            socklen_t length = sizeof address;
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-            port_ = ntohs(address.sin_port);
-        }
-        ~Listener() { ::close(fd_); }
-        int fd() const { return fd_; }
-        int port() const { return port_; }
-
-      private:
-        int fd_ = -1;
-        int port_ = 0;
-    };
-
-    Listener listener_;
+    SilentServer listener_; // answered here, not left in the backlog
     std::string fast_, trickled_;
     std::chrono::milliseconds gap_;
     std::atomic<bool> stopping_{false};

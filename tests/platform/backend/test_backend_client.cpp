@@ -3,6 +3,7 @@
 #include "engine/log/Log.h"
 #include "platform/desktop/backend/HttpBackendClient.h"
 #include "server/Tournament.h"
+#include "tests/platform/backend/FakeHttpServer.h"
 #include "tests/platform/backend/SilentServer.h"
 #include "tests/server/support/TestServer.h"
 
@@ -21,6 +22,7 @@ using namespace std::chrono_literals;
 using hoplark::testing::Backend;
 using hoplark::testing::backendTestName;
 using hoplark::testing::closedPort;
+using hoplark::testing::FakeHttpServer;
 using hoplark::testing::kTestNoonMillis;
 using hoplark::testing::SilentServer;
 using hoplark::testing::TestDatabase;
@@ -380,19 +382,16 @@ TEST(BackendClientFailures, DestroyingTheClientDropsWhatIsQueuedOrInFlight) {
 }
 
 TEST(BackendClientFailures, BrokenRepliesAreInvalidReplyAndPathPrefixesAreKept) {
-    httplib::Server fake;
+    FakeHttpServer fake;
     std::string nextBody;
     int nextStatus = 200;
     std::string seenPath;
-    fake.Post(R"(/base/Client/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+    fake.http.Post(R"(/base/Client/.*)", [&](const httplib::Request& req, httplib::Response& res) {
         seenPath = req.path;
         res.status = nextStatus;
         res.set_content(nextBody, "application/json");
     });
-    const int port = fake.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { fake.listen_after_bind(); });
-    while (!fake.is_running())
-        std::this_thread::sleep_for(1ms);
+    const int port = fake.start();
 
     engine::Dispatcher dispatcher;
     GameThread game(dispatcher);
@@ -446,14 +445,13 @@ TEST(BackendClientFailures, BrokenRepliesAreInvalidReplyAndPathPrefixesAreKept) 
     EXPECT_EQ(board.error->error, "InvalidReply");
     client.reset(); // closes its keep-alive connection, so the fake server stops at once
     fake.stop();
-    serving.join();
 }
 
 TEST(BackendClientFailures, AReplyTrickledByteByByteEndsAtTheRequestTimeout) {
     const std::string reply = R"({"code":200,"status":"OK","data":{"PlayFabId":"AB","SessionTicket":"t"}})";
     std::atomic<bool> stopping{false};
-    httplib::Server fake;
-    fake.Post(R"(/Client/.*)", [&](const httplib::Request&, httplib::Response& res) {
+    FakeHttpServer fake;
+    fake.http.Post(R"(/Client/.*)", [&](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider("application/json", [&](std::size_t offset, httplib::DataSink& sink) {
             if (stopping || offset >= reply.size()) {
                 sink.done();
@@ -463,10 +461,7 @@ TEST(BackendClientFailures, AReplyTrickledByteByByteEndsAtTheRequestTimeout) {
             return sink.write(reply.data() + offset, 1);
         });
     });
-    const int port = fake.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { fake.listen_after_bind(); });
-    while (!fake.is_running())
-        std::this_thread::sleep_for(1ms);
+    const int port = fake.start();
 
     engine::Dispatcher dispatcher;
     GameThread game(dispatcher);
@@ -487,22 +482,18 @@ TEST(BackendClientFailures, AReplyTrickledByteByByteEndsAtTheRequestTimeout) {
     stopping = true;
     client.reset();
     fake.stop();
-    serving.join();
 }
 
 TEST(BackendClientFailures, BoardNumbersPastTheIntRangeAreRefusedNeverWrapped) {
-    httplib::Server fake;
+    FakeHttpServer fake;
     std::string nextData;
-    fake.Post(R"(/Client/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
+    fake.http.Post(R"(/Client/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
         const bool login = req.matches[1] == "LoginWithAndroidDeviceID";
         res.set_content(std::string(R"({"code":200,"status":"OK","data":)") +
                             (login ? R"({"PlayFabId":"AB","SessionTicket":"t"})" : nextData) + "}",
                         "application/json");
     });
-    const int port = fake.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { fake.listen_after_bind(); });
-    while (!fake.is_running())
-        std::this_thread::sleep_for(1ms);
+    const int port = fake.start();
 
     engine::Dispatcher dispatcher;
     GameThread game(dispatcher);
@@ -547,7 +538,6 @@ TEST(BackendClientFailures, BoardNumbersPastTheIntRangeAreRefusedNeverWrapped) {
     }
     client.reset();
     fake.stop();
-    serving.join();
 }
 
 TEST(BackendClientFailures, AStatusLineOrHeadersTrickledByteByByteEndAtTheRequestTimeout) {
@@ -589,15 +579,12 @@ TEST(BackendClientFailures, AServersErrorTextReachesTheLogEscapedAndCut) {
     const json envelope = {{"code", 400},
                            {"error", "Bad\r\nCode" + std::string(10000, 'E')},
                            {"errorMessage", forged + std::string(200000, 'x')}};
-    httplib::Server fake;
-    fake.Post(R"(/Client/.*)", [&](const httplib::Request&, httplib::Response& res) {
+    FakeHttpServer fake;
+    fake.http.Post(R"(/Client/.*)", [&](const httplib::Request&, httplib::Response& res) {
         res.status = 400;
         res.set_content(envelope.dump(), "application/json");
     });
-    const int port = fake.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { fake.listen_after_bind(); });
-    while (!fake.is_running())
-        std::this_thread::sleep_for(1ms);
+    const int port = fake.start();
 
     std::vector<std::string> lines;
     std::mutex linesMutex;
@@ -622,7 +609,6 @@ TEST(BackendClientFailures, AServersErrorTextReachesTheLogEscapedAndCut) {
     engine::log::setLevel(engine::log::Level::Info);
     engine::log::setConsoleEnabled(true);
     fake.stop();
-    serving.join();
 
     ASSERT_TRUE(error);
     EXPECT_EQ(error->httpStatus, 400);

@@ -11,6 +11,7 @@
 #include "platform/desktop/backend/GameTournamentBackend.h"
 #include "platform/desktop/backend/HttpBackendClient.h"
 #include "server/Tournament.h"
+#include "tests/platform/backend/FakeHttpServer.h"
 #include "tests/platform/backend/SilentServer.h"
 #include "tests/server/support/TestServer.h"
 #include "tests/support/LogCapture.h"
@@ -31,6 +32,7 @@ using hoplark::backend::GameTournamentBackend;
 using hoplark::backend::HttpBackendClient;
 using hoplark::testing::Backend;
 using hoplark::testing::closedPort;
+using hoplark::testing::FakeHttpServer;
 using hoplark::testing::SilentServer;
 using hoplark::testing::TestDatabase;
 using hoplark::testing::TestServer;
@@ -382,9 +384,9 @@ TEST_F(TournamentClient, AScorePlayedWhileLoggedOutIsPostedByTheNextLogin) {
 }
 
 TEST(TournamentClientOffline, MalformedRepliesKeepTheSeedAndFailTheBoard) {
-    httplib::Server fake;
+    FakeHttpServer fake;
     std::string seedReply;
-    fake.Post(R"(/Client/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
+    fake.http.Post(R"(/Client/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
         const std::string call = req.matches[1];
         std::string data;
         if (call == "LoginWithAndroidDeviceID") data = R"({"PlayFabId":"ABCDEF12","SessionTicket":"t"})";
@@ -394,9 +396,7 @@ TEST(TournamentClientOffline, MalformedRepliesKeepTheSeedAndFailTheBoard) {
         else data = R"({"Leaderboard":"not a list","Version":3})";
         res.set_content(R"({"code":200,"status":"OK","data":)" + data + "}", "application/json");
     });
-    const int port = fake.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { fake.listen_after_bind(); });
-    while (!fake.is_running()) std::this_thread::sleep_for(1ms);
+    const int port = fake.start();
 
     const char* seeds[] = {R"({"FunctionResult":{"seed":12345}})", R"({"FunctionResult":{"seed":"12x"}})",
                            R"({"FunctionResult":{"seed":"99999999999"}})", R"({"FunctionResult":"seed"})",
@@ -418,7 +418,6 @@ TEST(TournamentClientOffline, MalformedRepliesKeepTheSeedAndFailTheBoard) {
         EXPECT_TRUE(client.pendingScoreSeed.has_value()) << "still waiting for a seed it can trust";
     }
     fake.stop();
-    serving.join();
 }
 
 TEST_F(TournamentClient, AServerThatStopsMidSessionFailsTheBoardAndKeepsTheSeed) {

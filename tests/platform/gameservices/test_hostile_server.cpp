@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "tests/platform/backend/FakeHttpServer.h"
 #include "tests/platform/gameservices/Computer.h"
 #include "tests/support/LogCapture.h"
 
@@ -12,10 +13,10 @@ namespace hoplark::testing {
 namespace {
 
 TEST(HostileServer, NoReplyOfABrokenServerChangesTheLocalRecords) {
-    httplib::Server broken;
     std::mutex replyMutex;
     std::string loadReply;
-    broken.Post(R"(/Services/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
+    FakeHttpServer broken; // stops before what its handler reads goes
+    broken.http.Post(R"(/Services/(\w+))", [&](const httplib::Request& req, httplib::Response& res) {
         const std::string call = req.matches[1];
         if (call == "SignIn" || call == "GetPlayer") {
             res.set_content(R"({"code":200,"status":"OK","data":{"PlayerId":"AB12","UserName":"Hopper",)"
@@ -28,18 +29,7 @@ TEST(HostileServer, NoReplyOfABrokenServerChangesTheLocalRecords) {
             res.set_content(R"({"code":200,"status":"OK","data":{}})", "application/json");
         }
     });
-    const int port = broken.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { broken.listen_after_bind(); });
-    while (!broken.is_running()) std::this_thread::sleep_for(1ms);
-
-    struct Stop {
-        httplib::Server& server;
-        std::thread& thread;
-        ~Stop() {
-            server.stop();
-            thread.join();
-        }
-    } stop{broken, serving};
+    const int port = broken.start();
     LogCapture log;
     const std::string ok = R"({"code":200,"status":"OK","data":)";
     {

@@ -8,6 +8,7 @@
 
 #include "tests/platform/backend/SilentServer.h"
 #include "tests/platform/gameservices/Computer.h"
+#include "tests/support/RunCommand.h"
 
 namespace hoplark::testing {
 namespace {
@@ -18,17 +19,8 @@ struct SimRun {
 };
 
 SimRun runSim(const std::string& args) {
-    const std::string cmd = std::string(HOPLARK_SIM_PATH) + " " + args + " --json 2>/dev/null";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    SimRun run;
-    if (pipe == nullptr) return run;
-    std::string text;
-    char buf[4096];
-    while (fgets(buf, sizeof buf, pipe) != nullptr) text += buf;
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = nlohmann::json::parse(text, nullptr, false);
-    return run;
+    const CommandRun ran = runCommand(std::string(HOPLARK_SIM_PATH) + " " + args + " --json 2>/dev/null");
+    return {ran.exitCode, nlohmann::json::parse(ran.out, nullptr, false)};
 }
 
 class SimSync : public ::testing::TestWithParam<bool> {

@@ -1,6 +1,6 @@
 #include "tests/server/support/TestServer.h"
 
-#include "server/Text.h"
+#include "common/Base64.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -197,7 +197,7 @@ std::string stubReplay(std::int64_t score, std::int64_t seed, double seconds, co
 }
 
 std::string toBase64(const std::string& bytes) {
-    return server::base64Encode(bytes);
+    return base64::encode(bytes);
 }
 
 std::int64_t TestServer::seed(const std::string& ticket) const {
