@@ -58,6 +58,11 @@ std::string checkDocument(const nlohmann::json& doc, Parts& parts) {
     return {};
 }
 
+// The stored form of a copy: indented, invalid UTF-8 in a text replaced rather than failing the save.
+std::string dump(const nlohmann::json& doc) {
+    return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::int64_t stampOf(const Parts& parts, const char* key) {
     if (parts.stamps == nullptr) return 0;
     auto it = parts.stamps->find(key);
@@ -276,9 +281,7 @@ nlohmann::json CloudVariables::toDocument() {
     return {{"format", kFormat}, {"variables", std::move(vars)}, {"stamps", std::move(stamps)}};
 }
 
-std::string CloudVariables::serialize() {
-    return toDocument().dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+std::string CloudVariables::serialize() { return dump(toDocument()); }
 
 std::optional<std::vector<std::string>> CloudVariables::mergeRemote(const nlohmann::json& remote) {
     Parts parts;
@@ -301,14 +304,18 @@ std::optional<std::vector<std::string>> CloudVariables::mergeRemote(const nlohma
 bool CloudVariables::Save() {
     ++saveCount_;
     bool ok = true;
-    if (binding_ == Binding::Blocked) {
-        ok = false;
-    } else if (binding_ == Binding::File) {
-        engine::io::BackgroundWriter& writer = engine::io::BackgroundWriter::shared();
-        ok = writer.lastError(file_).empty();
-        writer.write(file_, serialize(), kTag, "records");
-    }
     GameServices& services = GameServices::current();
-    if (services.isSignedIn()) services.saveCloud(toDocument());
+    const bool toCloud = services.isSignedIn();
+    if (binding_ == Binding::File || toCloud) {
+        // One copy of the values serves the disk and the cloud.
+        const nlohmann::json doc = toDocument();
+        if (binding_ == Binding::File) {
+            engine::io::BackgroundWriter& writer = engine::io::BackgroundWriter::shared();
+            ok = writer.lastError(file_).empty();
+            writer.write(file_, dump(doc), kTag, "records");
+        }
+        if (toCloud) services.saveCloud(doc);
+    }
+    if (binding_ == Binding::Blocked) ok = false;
     return ok;
 }
