@@ -19,6 +19,7 @@
 #include "game/ui/AnimatedButtons.h"
 #include "game/ui/DialogAnimation.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/PauseMenuLogic.h"
 #include "game/ui/PlatformScreens.h"
 #include "game/services/SocialManager.h"
 #include "game/ui/ScaleAnimationPopup.h"
@@ -197,6 +198,11 @@ void MainMenuLogic::beginPendingRun() {
     if (!Gdpr::MaySendData()) return;
     RunRecorder::runStarting(engine());
     triggerEvent(GameStartedEvent{});
+    // The window went out of focus while the run waited: it begins paused, as a run does that loses the focus
+    // in play, instead of playing (and ending) with nobody there. Through the pause command, so that the
+    // run's replay pauses where it did.
+    if (!input().hasFocus())
+        if (auto* pause = engine().findObjectOfType<PauseMenuLogic>(true)) pause->OnPausedButtonPressed();
 }
 
 void MainMenuLogic::onDestroy() {

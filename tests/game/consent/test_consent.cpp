@@ -16,6 +16,7 @@
 #include "game/services/CloudVariables.h"
 #include "game/services/Sharing.h"
 #include "game/ui/LocalizationManager.h"
+#include "game/ui/PauseMenuLogic.h"
 #include "tests/support/FakeSharing.h"
 #include "tests/support/FakeTournamentBackend.h"
 #include "tests/support/GameFixture.h"
@@ -361,6 +362,28 @@ TEST_F(Consent, ARunAskedForAtStartWaitsUntilThePlayerMayPlay) {
         EXPECT_TRUE(player().isDead()) << "the run plays: left alone, it ends on the ring";
         engine->shutdown();
     }
+}
+
+// The player switched away while the consent was checked: the run that then begins waits, paused as a run
+// that loses the focus in play, instead of playing to its end with nobody there.
+TEST_F(Consent, ARunThatBeginsWithoutTheFocusBeginsPaused) {
+    bootWithConsent(Start::Classic);
+    frames(10);
+    snapshot.hasFocus = false;
+    frames(10);
+    web.answer("", "{\"isgdpr\":false}");
+    frames(900);
+    EXPECT_FALSE(GameManager::inMainMenu()) << "the run began";
+    auto* pause = engine->findObjectOfType<PauseMenuLogic>(true);
+    ASSERT_NE(pause, nullptr);
+    EXPECT_TRUE(pause->isEnabled) << "the pause dialog is up";
+    EXPECT_FALSE(player().isDead()) << "a run left alone ends on the ring";
+    snapshot.hasFocus = true;
+    frames(120);
+    EXPECT_FALSE(player().isDead()) << "back in focus, it waits for the player";
+    pause->OnContinue();
+    frames(900);
+    EXPECT_TRUE(player().isDead()) << "the run plays once continued";
 }
 
 TEST_F(Consent, EveryFailedOrUnreadableReplyCountsAsApplicableForGood) {
