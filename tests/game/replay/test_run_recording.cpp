@@ -81,6 +81,33 @@ TEST_F(RunRecording, APausedAndResumedRunReplaysToTheSameEnd) {
     EXPECT_EQ(again.height, live.height);
 }
 
+// A run that begins while the window has no focus begins paused; its replay pauses there too and so plays
+// the same run, though the replay player never loses the focus.
+TEST_F(RunRecording, ARunBegunWithoutTheFocusReplaysToTheSameEnd) {
+    snapshot.hasFocus = false;
+    boot();
+    std::optional<Replay> done;
+    RunRecorder::finished = [&](const Replay& r, int) { done = r; };
+    PauseMenuLogic* pause = engine->findObjectOfType<PauseMenuLogic>(true);
+    ASSERT_NE(pause, nullptr);
+    bool over = false;
+    for (int t = 0; t < 60 * 120 && !over; ++t) {
+        if (t == 100) snapshot.hasFocus = true;
+        if (t == 150) pause->OnContinue();
+        over = tick(t > 150 && (t / 11) % 3 != 0);  // nobody touches the paused game
+    }
+    RunRecorder::finished = nullptr;
+    ASSERT_TRUE(over);
+    ASSERT_TRUE(done);
+    EXPECT_GT(done->ticks - done->playedTicks(), 140u) << "paused from the start until continued";
+    const Outcome live = outcomeOf(*engine);
+    const Outcome again = replayed(*done);
+    EXPECT_EQ(again.ticks, done->ticks);
+    EXPECT_EQ(again.score, live.score);
+    EXPECT_EQ(again.angle, live.angle);
+    EXPECT_EQ(again.height, live.height);
+}
+
 TEST_F(RunRecording, APauseTakesEffectAtTheStartOfTheNextTick) {
     boot();
     run(1.0f, 1.0f / 60.0f, true);
