@@ -16,8 +16,10 @@ std::atomic<Level> g_level{Level::Info};
 std::atomic<bool> g_console{true};
 
 spdlog::logger& console() {
-    static std::shared_ptr<spdlog::logger> logger = [] {
-        auto l = spdlog::stderr_color_mt("hoplark");
+    // Never destroyed: threads that outlive main (the file writer finishing its queue as the program exits)
+    // may still log after the statics made after this one are gone.
+    static spdlog::logger* const logger = [] {
+        auto* l = new spdlog::logger("hoplark", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
         l->set_pattern("%H:%M:%S.%e %^%l%$ %v");
         l->set_level(spdlog::level::trace);
         return l;

@@ -2,9 +2,13 @@
 // tasks, failures are logged and remembered until a write succeeds, and nothing queued is lost at the end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 
+#include <unistd.h>
+
 #include "engine/io/BackgroundWriter.h"
+#include "engine/log/Log.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchDir.h"
 
@@ -90,6 +94,33 @@ TEST(BackgroundWriter, EverythingQueuedIsWrittenBeforeTheWriterEnds) {
         gate.open.set_value();
     }
     for (int i = 0; i < 20; ++i) EXPECT_EQ(ScratchDir::read(dir.path / (std::to_string(i) + ".json")), "kept") << i;
+}
+
+// A program that ends with writes still queued has them done as it exits, after main's objects and
+// perhaps the log's own are gone: the failures among them still reach the log, and the process ends cleanly.
+TEST(BackgroundWriterDeathTest, WritesLeftQueuedAtExitAreDoneAndTheirFailuresLogged) {
+    // One folder for this test and the fresh process the death test starts, which runs this body again.
+    const fs::path folder = fs::temp_directory_path() / ("hoplark-writer-exit-" + std::to_string(::getuid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ScratchDir::write(folder / "blocked", "a file where a folder should be");
+    const fs::path kept = folder / "kept.json";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the log starts after the writer
+    EXPECT_EXIT(
+        {
+            engine::log::setConsoleEnabled(true);
+            BackgroundWriter& writer = BackgroundWriter::shared();
+            const fs::path first = folder / "blocked" / "first.json";
+            writer.write(first, "x", "Test", "records");
+            writer.flush(first);  // its failure is in the log, whose pieces were made just now
+            for (int i = 0; i < 20; ++i)
+                writer.write(folder / "blocked" / (std::to_string(i) + ".json"), "x", "Test", "records");
+            writer.write(kept, "kept", "Test", "records");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "Could not save records to .*19\\.json");
+    EXPECT_EQ(ScratchDir::read(kept), "kept") << "the last write, queued behind the failures, is done";
+    fs::remove_all(folder);
 }
 
 }  // namespace
