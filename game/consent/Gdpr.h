@@ -3,8 +3,8 @@
 // Whether European consent rules apply to this player and, if they do, whether the player allowed
 // tracking. The first fact comes from our consent service ("/isgdpr", asked once per install, 5 s at most;
 // any failure counts as "rules apply" and is stored for good); the second from the consent popup. Both are
-// plain preferences, flushed at each write. Other parts ask whether tracking is allowed, or wait until
-// that is known.
+// plain preferences, saved at each write (on disk moments later, written off the frame; a crash in between
+// asks again at the next start). Other parts ask whether tracking is allowed, or wait until that is known.
 
 #include <chrono>
 #include <functional>
