@@ -82,8 +82,9 @@ void buildGameOverScreen(Engine& e, ui::Canvas& canvas) {
         if (auto* lt = next->getComponent<LocalizedText>()) lt->key.clear();
     }
 
+    // The restart button's lowest place (four rows, a wide screen) stays above the share button.
     ui::RectTransform& restartArea = ui::createElement(e, "RestartArea", screen.transform());
-    restartArea.stretch(0.0f, 260.0f, 0.0f, 0.0f);
+    restartArea.stretch(0.0f, 370.0f, 0.0f, 0.0f);
     ui::Button& restart = textButton(e, "RestartButton", restartArea.transform(), "Restart", 84.0f, true);
     place(rt(restart), ui::Anchor::Bottom, 0.0f, 120.0f, 600.0f, 190.0f);
     restart.gameObject().setActive(false);

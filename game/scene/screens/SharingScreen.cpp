@@ -81,10 +81,11 @@ void buildSharingAndRating(Engine& e, ui::Canvas& canvas, GameObject& main) {
     auto& sharing = main.addComponent<SharingManager>();
     sharing.screenshotOverlay = &buildOverlay(e, layer.transform());
 
-    // The picture, once taken, offered as a button.
+    // The picture, once taken, offered as a button in the share button's place, clear of the game-over
+    // screen's rows and its restart button.
     ui::Button& offer = ui::createButton(e, "ScreenshotButton", layer.transform(), "", 0.0f, Palette::gold, 60.0f);
     offer.pressedScale = 0.95f;
-    place(rt(offer), ui::Anchor::Bottom, 0.0f, 880.0f, 640.0f, 130.0f);
+    place(rt(offer), ui::Anchor::Bottom, 0.0f, 300.0f, 640.0f, 130.0f);
     ui::Image& icon = image(e, "Icon", offer.transform(), "ShareIcon", Palette::ink);
     place(rt(icon), ui::Anchor::Left, 40.0f, 0.0f, 80.0f, 80.0f);
     ui::Label& caption = localized(e, "Caption", offer.transform(), "TapToShare", 58.0f, Palette::ink, true);

@@ -9,7 +9,10 @@
 #include "engine/ui/RichText.h"
 #include "game/core/GameManager.h"
 #include "game/services/Analytics.h"
+#include "engine/components/Rendering.h"
+#include "engine/ui/RectTransform.h"
 #include "game/services/CloudVariables.h"
+#include "game/services/SocialManager.h"
 #include "game/ui/GameOverMenuLogic.h"
 #include "game/ui/LocalizationManager.h"
 #include "game/ui/PauseMenuLogic.h"
@@ -112,6 +115,50 @@ TEST_F(SharingAndRating, AShareShowsTheOverlayForTheCaptureThenHandsThePictureAn
               engine::ui::escapeRichText("Saved to /pictures/shot.png."));
     run(SharingManager::NOTICE_SECONDS + 0.2f, kFrame);
     EXPECT_FALSE(shown("ShareNotice"));
+}
+
+// The game-over screen's buttons, its rows and the offered picture as they lie on screen once it has come
+// up, with no row and with all four, at a phone, a tablet, a desktop and a tall phone size.
+TEST_F(SharingAndRating, TheGameOverButtonsRowsAndOfferedPictureKeepClearOfEachOther) {
+    const engine::Vec2 sizes[] = {{540, 960}, {768, 1024}, {1280, 720}, {540, 1170}};
+    for (engine::Vec2 size : sizes)
+        for (bool records : {false, true}) {
+            SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) + (records ? " four rows" : " no row"));
+            install();
+            boot();
+            snapshot.screenSize = size;
+            player().score = 40;
+            player().setPlayerDead(true);
+            Player& p = player();
+            p.beatPreviousHighScore = p.beatPreviousFarthestDistance = p.hasAchievedHighestMultiplier = records;
+            SocialManager::newAchievement = records;
+            run(3.5f, kFrame);
+            ASSERT_EQ(gameOver().numStats, records ? 4 : 0);
+            engine::RenderFrame frame;
+            auto box = [&](const char* name) {
+                engine::buildRenderFrame(*engine, frame);
+                engine::GameObject* o = engine->find(name);
+                EXPECT_NE(o, nullptr) << name << " is not shown";
+                return o != nullptr ? o->getComponent<engine::ui::RectTransform>()->screenRect() : engine::ui::Rect{};
+            };
+            auto apart = [](const char* a, engine::ui::Rect ra, const char* b, engine::ui::Rect rb) {
+                const bool overlap = ra.x < rb.x + rb.width && rb.x < ra.x + ra.width && ra.y < rb.y + rb.height &&
+                                     rb.y < ra.y + ra.height;
+                EXPECT_FALSE(overlap) << a << " (y " << ra.y << " to " << ra.y + ra.height << ") covers " << b
+                                      << " (y " << rb.y << " to " << rb.y + rb.height << ")";
+            };
+            const engine::ui::Rect restart = box("RestartButton"), share = box("ShareButton"),
+                                   menu = box("MenuButton");
+            apart("RestartButton", restart, "ShareButton", share);
+            apart("ShareButton", share, "MenuButton", menu);
+            if (records) apart("StatsPanel", box("StatsPanel"), "RestartButton", restart);
+            engine->find("ShareButton")->getComponent<engine::ui::Button>()->click();
+            step(kFrame);
+            const engine::ui::Rect offer = box("ScreenshotButton");
+            apart("ScreenshotButton", offer, "RestartButton", restart);
+            apart("ScreenshotButton", offer, "MenuButton", menu);
+            if (records) apart("ScreenshotButton", offer, "StatsPanel", box("StatsPanel"));
+        }
 }
 
 TEST_F(SharingAndRating, TheShareNoticeShowsTagsInAFolderNameAsTyped) {
