@@ -35,14 +35,18 @@ float signedArea(const Loop& loop) {
     return area * 0.5f;
 }
 
-// Drops repeated points (rounded corners that meet, degenerate input): they have no edge direction.
+// Drops repeated points (rounded corners that meet, degenerate input): they have no edge direction. Points
+// that only rounding tells apart count as one: where the arcs of a capsule meet they lie a few millionths
+// apart, and the edge between them would turn the fringe's miters inwards into a visible sliver.
 void dropDuplicates(Loop& loop) {
-    constexpr float kEps = 1e-6f;
+    float extent = 0.0f;
+    for (Vec2 p : loop) extent = std::max({extent, std::abs(p.x), std::abs(p.y)});
+    const float eps = std::max(1e-6f, extent * 1e-5f);
     Loop out;
     out.reserve(loop.size());
     for (Vec2 p : loop)
-        if (out.empty() || (p - out.back()).lengthSquared() > kEps * kEps) out.push_back(p);
-    while (out.size() > 1 && (out.front() - out.back()).lengthSquared() <= kEps * kEps) out.pop_back();
+        if (out.empty() || (p - out.back()).lengthSquared() > eps * eps) out.push_back(p);
+    while (out.size() > 1 && (out.front() - out.back()).lengthSquared() <= eps * eps) out.pop_back();
     loop = std::move(out);
 }
 

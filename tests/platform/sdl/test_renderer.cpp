@@ -169,6 +169,37 @@ TEST(RendererTest, LevelOfDetailKeepsChordErrorBelowAQuarterPixel) {
     }
 }
 
+// Where a capsule's arcs meet (a button as round as it is high) the outline must not keep two points that
+// only rounding tells apart: their tiny edge bends the feather's miters inwards, drawn as a light sliver
+// from the button's end into its middle.
+TEST(RendererTest, RoundEndsFeatherOutwardsAtEveryLevelOfDetail) {
+    struct Case {
+        Primitive primitive;
+        Vec2 size;
+        float radius;
+    };
+    const Case cases[] = {{Primitive::RoundRect, {52.0f, 44.0f}, 22.0f},
+                          {Primitive::RoundRect, {600.0f, 44.0f}, 22.0f},
+                          {Primitive::RoundRect, {640.0f, 130.0f}, 65.0f},
+                          {Primitive::Capsule, {52.0f, 44.0f}, 0.0f},
+                          {Primitive::Capsule, {0.6f, 2.0f}, 0.0f}};
+    for (const Case& c : cases)
+        for (int lod = 0; lod < kLodCount; ++lod) {
+            ShapeLayer l;
+            l.primitive = c.primitive;
+            l.size = c.size;
+            l.param = c.radius;
+            const LayerMesh mesh = tessellateLayer(l, lod);
+            for (const MeshVertex& v : mesh.vertices) {
+                if (v.miter.x == 0.0f && v.miter.y == 0.0f) continue;
+                EXPECT_GT(v.miter.x * v.position.x + v.miter.y * v.position.y, 0.0f)
+                    << c.size.x << "x" << c.size.y << " lod " << lod << ": the miter at (" << v.position.x << ", "
+                    << v.position.y << ") points inwards";
+                EXPECT_LT(v.miter.length(), 1.5f) << c.size.x << "x" << c.size.y << " lod " << lod;
+            }
+        }
+}
+
 TEST(RendererTest, KeepsSortingOrderAcrossBatchesAndSpaces) {
     Canvas canvas;
     auto red = canvas.addSprite("red", {layer(Primitive::Circle, kRed)});
