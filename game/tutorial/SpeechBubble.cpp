@@ -1,5 +1,8 @@
 #include "game/tutorial/SpeechBubble.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/Canvas.h"
@@ -45,5 +48,13 @@ void SpeechBubble::lateUpdate() {
     const float k = canvas->scaleFactor(screen);
     if (k <= 0.0f) return;
     const engine::Vec2 px = cam->view().worldToScreen(screen.x, screen.y).apply(*worldPos_);
-    rect->setAnchoredPosition({(px.x - 0.5f * screen.x) / k, (0.5f * screen.y - px.y) / k});
+    engine::Vec2 at{(px.x - 0.5f * screen.x) / k, (0.5f * screen.y - px.y) / k};
+    // Next to its point, but whole on screen: a point near an edge pushes the bubble back inside.
+    const engine::Vec3 scale = transform().localScale();
+    const engine::Vec2 half{0.5f * rect->sizeDelta.x * std::abs(scale.x) + kEdgeMargin,
+                            0.5f * rect->sizeDelta.y * std::abs(scale.y) + kEdgeMargin};
+    const engine::Vec2 room{0.5f * screen.x / k - half.x, 0.5f * screen.y / k - half.y};
+    at.x = room.x > 0.0f ? std::clamp(at.x, -room.x, room.x) : 0.0f;
+    at.y = room.y > 0.0f ? std::clamp(at.y, -room.y, room.y) : 0.0f;
+    rect->setAnchoredPosition(at);
 }

@@ -8,6 +8,7 @@
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
 #include "game/obstacles/Obstacle.h"
@@ -223,6 +224,42 @@ TEST_F(Tutorial, ABubbleClosesOnATapOnlyAfterItsTimeAndOnItsButtonSooner) {
     EXPECT_FALSE(b->getComponent<DialogAnimation>()->isEnabled);
     EXPECT_GT(engine->time().timeScale, 0.0f);
     EXPECT_TRUE(pause->activeSelf());
+}
+
+// A bubble shows next to the point it is placed at, and stays whole on screen when that point lies near an
+// edge of the view or beyond it.
+TEST_F(Tutorial, APlacedBubbleStaysWholeOnScreen) {
+    boot();
+    for (int frame = 0; frame < 60 * 120 && tutorial().nextBubbleIndex < 2; ++frame) {
+        retryIfFailed();
+        step(decide());
+    }
+    SpeechBubble* b = openBubble();
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(tutorial().nextBubbleIndex, 2) << "the black obstacle's bubble is up";
+    for (int i = 0; i < 40; ++i) step(false);  // popped in
+    engine::Camera* cam = engine::Camera::main(*engine);
+    ASSERT_NE(cam, nullptr);
+    const engine::Vec2 centre = cam->transform().position().xy();
+    const engine::Vec2 screen = snapshot.screenSize;
+    engine::RenderFrame frame;
+    auto rectAt = [&](engine::Vec2 world) {
+        b->placeAt(world);
+        step(false);
+        engine::buildRenderFrame(*engine, frame);
+        return b->getComponent<engine::ui::RectTransform>()->screenRect();
+    };
+    // Near the middle it is centred on its point.
+    const engine::ui::Rect middle = rectAt(centre);
+    EXPECT_NEAR(middle.center().x, 0.5f * screen.x, 1.0f);
+    EXPECT_NEAR(middle.center().y, 0.5f * screen.y, 1.0f);
+    for (engine::Vec2 off : {engine::Vec2{8.0f, 0.0f}, engine::Vec2{-8.0f, 0.0f}, engine::Vec2{0.0f, 20.0f},
+                             engine::Vec2{0.0f, -20.0f}, engine::Vec2{500.0f, 500.0f}, engine::Vec2{-500.0f, -500.0f}}) {
+        const engine::ui::Rect r = rectAt(centre + off);
+        EXPECT_TRUE(r.x >= 0.0f && r.y >= 0.0f && r.x + r.width <= screen.x && r.y + r.height <= screen.y)
+            << "placed at " << off.x << "," << off.y << " from the view's centre: " << r.x << "," << r.y << " "
+            << r.width << "x" << r.height;
+    }
 }
 
 // The point the tutorial places things at, for a camera centre and a player position.
