@@ -96,12 +96,13 @@ void buildSharingAndRating(Engine& e, ui::Canvas& canvas, GameObject& main) {
     sharing.screenshotButton = &offer.gameObject();
     onClick<SharingManager>(offer, main, [](SharingManager& s) { s.OnScreenshotConfirmed(); });
 
-    // Where the picture went, for a few seconds; touches pass through to the screen below.
+    // Where the picture went, for a few seconds, in the same place; touches pass through to the screen below.
     ui::Image& toast = ui::createPanel(e, "ShareNotice", layer.transform(), kSolidCard, 40.0f);
     toast.raycastTarget = false;
-    place(rt(toast), ui::Anchor::Bottom, 0.0f, 870.0f, 1000.0f, 210.0f);
+    place(rt(toast), ui::Anchor::Bottom, 0.0f, 245.0f, 1000.0f, 200.0f);
     ui::Label& notice = text(e, "Text", toast.transform(), "", 44.0f);
     notice.wrap = true;
+    notice.shrinkToFit = true;  // a long folder name still fits
     rt(notice).stretch(36.0f, 16.0f, 36.0f, 16.0f);
     sharing.shareNotice = &toast.gameObject();
     sharing.shareNoticeText = &notice;

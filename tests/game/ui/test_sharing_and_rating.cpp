@@ -117,9 +117,9 @@ TEST_F(SharingAndRating, AShareShowsTheOverlayForTheCaptureThenHandsThePictureAn
     EXPECT_FALSE(shown("ShareNotice"));
 }
 
-// The game-over screen's buttons, its rows and the offered picture as they lie on screen once it has come
-// up, with no row and with all four, at a phone, a tablet, a desktop and a tall phone size.
-TEST_F(SharingAndRating, TheGameOverButtonsRowsAndOfferedPictureKeepClearOfEachOther) {
+// The game-over screen's buttons, its rows, the offered picture and the notice of where it went as they lie
+// on screen, with no row and with all four, at a phone, a tablet, a desktop and a tall phone size.
+TEST_F(SharingAndRating, TheGameOverButtonsRowsOfferedPictureAndShareNoticeKeepClearOfEachOther) {
     const engine::Vec2 sizes[] = {{540, 960}, {768, 1024}, {1280, 720}, {540, 1170}};
     for (engine::Vec2 size : sizes)
         for (bool records : {false, true}) {
@@ -158,6 +158,11 @@ TEST_F(SharingAndRating, TheGameOverButtonsRowsAndOfferedPictureKeepClearOfEachO
             apart("ScreenshotButton", offer, "RestartButton", restart);
             apart("ScreenshotButton", offer, "MenuButton", menu);
             if (records) apart("ScreenshotButton", offer, "StatsPanel", box("StatsPanel"));
+            click("ScreenshotButton");
+            const engine::ui::Rect notice = box("ShareNotice");
+            apart("ShareNotice", notice, "RestartButton", restart);
+            apart("ShareNotice", notice, "MenuButton", menu);
+            if (records) apart("ShareNotice", notice, "StatsPanel", box("StatsPanel"));
         }
 }
 
