@@ -58,7 +58,8 @@ Outfitter* dressPlayer(Engine& e, const std::shared_ptr<CharacterSkin>& defaultS
 
 GameObject& galleryItem(Engine& e, Transform& parent) {
     ui::Button& b = ui::createButton(e, "CharacterSkinItem", parent, "", 0.0f, Color::clear(), 0.0f);
-    place(rt(b), ui::Anchor::Left, kGalleryWidth / 2.0f, 0.0f, kItemSize, kItemSize);
+    // Centred on its place, half the gallery's width in: the chosen skin sits in the middle and grows there.
+    place(rt(b), ui::Anchor::Left, kGalleryWidth / 2.0f, 0.0f, kItemSize, kItemSize).withPivot(ui::Anchor::Center);
     b.pressedScale = 0.95f;
     ui::Image& picture = image(e, "SkinImage", b.transform(), "");
     rt(picture).stretch();

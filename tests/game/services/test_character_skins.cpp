@@ -252,6 +252,26 @@ TEST_F(CharacterSkins, FirstStartWearsAndHighlightsTheFirstSkin) {
     EXPECT_EQ(game.label("UnlockHint"), LocalizationManager::localize("CharacterClassic_FlavorText"));
 }
 
+// The chosen skin sits in the middle of the gallery, with its neighbours at either side, wherever the gallery
+// has been scrolled to.
+TEST_F(CharacterSkins, TheChosenSkinSitsInTheMiddleOfTheGallery) {
+    SkinGame game(dir.path);
+    game.click("CharacterSkinButton");
+    game.run(0.5f);
+    ASSERT_TRUE(game.chooserShown());
+    const std::size_t last = CharacterSkin::all().size() - 1;
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, last}) {
+        SCOPED_TRACE(i);
+        game.chooser().setNormalizedPosition(static_cast<float>(i) / static_cast<float>(last));
+        game.run(0.3f);
+        ASSERT_EQ(game.chooser()._currentCharacterSkinIndex, static_cast<int>(i));
+        const engine::ui::Rect gallery = game.screenRect("Gallery");
+        const engine::ui::Rect item =
+            game.chooser()._menuItems[i]->getComponent<engine::ui::RectTransform>()->screenRect();
+        EXPECT_NEAR(item.center().x, gallery.center().x, 2.0f);
+    }
+}
+
 // The whole path: records reached -> the skin shows unlocked -> chosen -> worn, and worn again after a restart.
 TEST_F(CharacterSkins, ARecordUnlocksASkinThatStaysWornAfterARestart) {
     int panda = -1;
