@@ -13,6 +13,7 @@
 #include "game/ui/AnimatedButtons.h"
 #include "game/ui/CharacterSkinMenuItem.h"
 #include "game/ui/CharacterSkinMenuLogic.h"
+#include "game/ui/DialogAnimation.h"
 #include "game/ui/LocalizedText.h"
 
 using namespace screenkit;
@@ -103,6 +104,14 @@ void buildCharacterSkinChooser(Engine& e, ui::Canvas& canvas) {
         place(rt(*button), ui::Anchor::BottomLeft, 60.0f, 60.0f, 200.0f, 200.0f);
         buttonImage = part<ui::Image>(button->gameObject(), "Icon");
         if (buttonImage != nullptr) rt(*buttonImage).stretch(14.0f, 14.0f, 14.0f, 14.0f);
+        // The menu's dialogs were built before this button: drawn after it again, they cover it as they
+        // cover the menu's other buttons.
+        const std::vector<Transform*> children = menu->transform().children();
+        for (Transform* child : children)
+            if (child->gameObject().getComponent<DialogAnimation>() != nullptr) {
+                child->setParent(nullptr, false);
+                child->setParent(&menu->transform(), false);
+            }
     }
 
     ui::Image& card = dialog(e, "CharacterSkinMenu", canvas.transform(), 1040.0f, 1360.0f);

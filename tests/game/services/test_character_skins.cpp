@@ -272,6 +272,25 @@ TEST_F(CharacterSkins, TheChosenSkinSitsInTheMiddleOfTheGallery) {
     }
 }
 
+// The menu's dialogs (here the question asked before quitting) cover the skin button as they cover the
+// menu's other buttons: a tap on it while one is open opens nothing.
+TEST_F(CharacterSkins, TheMenusDialogsCoverTheSkinButton) {
+    SkinGame game(dir.path);
+    game.run(1.2f);
+    const engine::ui::Rect button = game.screenRect("CharacterSkinButton");
+    game.snapshot.setKey(engine::Key::Escape, true);
+    game.step();
+    game.snapshot.setKey(engine::Key::Escape, false);
+    game.run(0.6f);
+    ASSERT_NE(game.engine->find("QuitGameDialog"), nullptr) << "the back key asks before quitting";
+    game.snapshot.touches = {{99, button.center()}};
+    game.step();
+    game.snapshot.touches.clear();
+    game.run(0.6f);
+    EXPECT_FALSE(game.chooserShown());
+    EXPECT_NE(game.engine->find("QuitGameDialog"), nullptr);
+}
+
 // The whole path: records reached -> the skin shows unlocked -> chosen -> worn, and worn again after a restart.
 TEST_F(CharacterSkins, ARecordUnlocksASkinThatStaysWornAfterARestart) {
     int panda = -1;
