@@ -300,11 +300,13 @@ void GameOverMenuLogic::layout() {
     }
     const float ratio = GameManager::getAspectRatio();
     const bool wide = ratio > 0.7f, tall = ratio < 0.5f;
+    laidOutFor_ = wide ? 1 : tall ? 2 : 0;
     GameOverPanelYScale = 1.0f;
     float restartBase = 120.0f;
+    // Our rows hang from the panel, so the smaller panel of a wide screen carries them along without offsets
+    // of their own.
+    if (panel != nullptr) panel->transform().setLocalScale({wide ? 0.8f : 1.0f, yScaleOf(panel), 1.0f});
     if (wide) {
-        // Our rows hang from the panel, so the smaller panel carries them along without offsets of its own.
-        if (panel != nullptr) panel->transform().setLocalScale({0.8f, yScaleOf(panel), 1.0f});
         GameOverPanelYScale = 0.8f;
         restartBase = 80.0f;
     }
@@ -321,6 +323,11 @@ void GameOverMenuLogic::layout() {
 
 void GameOverMenuLogic::update() {
     if (!shown()) return;
+    // A window resized into another screen class lays the screen out again for its new shape.
+    if (laidOutFor_ >= 0) {
+        const float ratio = GameManager::getAspectRatio();
+        if ((ratio > 0.7f ? 1 : ratio < 0.5f ? 2 : 0) != laidOutFor_) layout();
+    }
     const float dt = time().deltaTime;
     if (rewardMedalDialog != nullptr && rewardMedalDialog->gameObject().activeSelf()) {
         engine::Vec2 p = rewardMedalDialog->anchoredPosition();

@@ -107,6 +107,7 @@ class GameOverMenuLogic : public engine::Component {
     engine::Routine resumeInputLater(float seconds);
     engine::Routine shareLater();
     engine::ui::CanvasGroup* group_ = nullptr;
+    int laidOutFor_ = -1;  // the screen class (0 normal, 1 wide, 2 tall) of the last layout; -1: none yet
     bool rewardCollapsing_ = false;
     bool shareScheduled_ = false;
 };

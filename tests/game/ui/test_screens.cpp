@@ -89,6 +89,35 @@ TEST_F(Screens, GameOverRowsAndLayoutFollowTheRecordsAndTheScreenClass) {
     }
 }
 
+// A window resized while the game-over screen is up (a desktop player's) gets the layout of its new shape.
+TEST_F(Screens, GameOverLaysItselfOutAgainWhenTheWindowChangesShape) {
+    boot();
+    snapshot.screenSize = {1280.0f, 720.0f};
+    Player& p = player();
+    p.score = 3;
+    p.setPlayerDead(true);
+    for (int i = 0; i < 60 * 3; ++i) step(1.0f / 60);
+    GameOverMenuLogic& g = gameOver();
+    ASSERT_TRUE(g.gameObject().activeInHierarchy());
+    const float missing = static_cast<float>(4 - g.numStats);
+    struct Shape {
+        engine::Vec2 screen;
+        float xScale, yScale, restartY;
+    };
+    const Shape shapes[] = {{{1280, 720}, 0.8f, 0.8f, 80.0f + 62.5f * missing},
+                            {{540, 960}, 1.0f, 1.0f, 120.0f + 62.5f * missing},
+                            {{540, 1170}, 1.0f, 1.0f, 295.0f + 62.5f * missing},
+                            {{768, 1024}, 0.8f, 0.8f, 80.0f + 62.5f * missing}};
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(std::to_string(s.screen.x) + "x" + std::to_string(s.screen.y));
+        snapshot.screenSize = s.screen;
+        for (int i = 0; i < 90; ++i) step(1.0f / 60);
+        EXPECT_FLOAT_EQ(g.panel->transform().localScale().x, s.xScale);
+        EXPECT_NEAR(g.panel->transform().localScale().y, s.yScale, 0.01f);
+        EXPECT_FLOAT_EQ(at(g.restartButton).y, s.restartY);
+    }
+}
+
 TEST_F(Screens, DailyRunsShowTheScoreForTheNextStarUntilAllThreeAreHeld) {
     const std::pair<int, std::string> cases[] = {{0, "Score 75 to earn the next star"},
                                                  {1, "Score 150 to earn the next star"},
