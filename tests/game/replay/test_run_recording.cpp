@@ -43,6 +43,15 @@ protected:
         o.ticks = ticks;
         return o;
     }
+    // The run just played live ends the same when its replay is played in a fresh game.
+    void expectItsReplayEndsTheSame(const Replay& done) {
+        const Outcome live = outcomeOf(*engine);
+        const Outcome again = replayed(done);
+        EXPECT_EQ(again.ticks, done.ticks);
+        EXPECT_EQ(again.score, live.score);
+        EXPECT_EQ(again.angle, live.angle);
+        EXPECT_EQ(again.height, live.height);
+    }
 };
 
 TEST_F(RunRecording, APausedAndResumedRunReplaysToTheSameEnd) {
@@ -63,7 +72,6 @@ TEST_F(RunRecording, APausedAndResumedRunReplaysToTheSameEnd) {
     RunRecorder::finished = nullptr;
     ASSERT_TRUE(over);
     ASSERT_TRUE(done);
-    const Outcome live = outcomeOf(*engine);
     std::vector<RunCommand> commands;
     int focusChanges = 0;
     for (const Replay::Event& e : done->events) {
@@ -73,12 +81,7 @@ TEST_F(RunRecording, APausedAndResumedRunReplaysToTheSameEnd) {
     EXPECT_EQ(commands, (std::vector<RunCommand>{RunCommand::Pause, RunCommand::Resume, RunCommand::Resume}));
     EXPECT_EQ(focusChanges, 2);
     EXPECT_LT(done->playedTicks(), done->ticks);
-
-    const Outcome again = replayed(*done);
-    EXPECT_EQ(again.ticks, done->ticks);
-    EXPECT_EQ(again.score, live.score);
-    EXPECT_EQ(again.angle, live.angle);
-    EXPECT_EQ(again.height, live.height);
+    expectItsReplayEndsTheSame(*done);
 }
 
 // A run that begins while the window has no focus begins paused; its replay pauses there too and so plays
@@ -100,12 +103,7 @@ TEST_F(RunRecording, ARunBegunWithoutTheFocusReplaysToTheSameEnd) {
     ASSERT_TRUE(over);
     ASSERT_TRUE(done);
     EXPECT_GT(done->ticks - done->playedTicks(), 140u) << "paused from the start until continued";
-    const Outcome live = outcomeOf(*engine);
-    const Outcome again = replayed(*done);
-    EXPECT_EQ(again.ticks, done->ticks);
-    EXPECT_EQ(again.score, live.score);
-    EXPECT_EQ(again.angle, live.angle);
-    EXPECT_EQ(again.height, live.height);
+    expectItsReplayEndsTheSame(*done);
 }
 
 TEST_F(RunRecording, APauseTakesEffectAtTheStartOfTheNextTick) {
