@@ -15,8 +15,15 @@ namespace engine::io {
 ReadResult readFile(const std::filesystem::path& path, std::size_t maxBytes) {
     ReadResult r;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return r;
+    if (!std::filesystem::exists(path, ec)) {
+        r.error = ec ? ec.message() : "no such file";
+        return r;
+    }
     r.exists = true;
+    if (std::filesystem::is_directory(path, ec)) {
+        r.error = "it is a folder, not a file";
+        return r;
+    }
     auto refuse = [&](const std::string& size) {
         r.tooLarge = true;
         r.error = "the file is larger than " + std::to_string(maxBytes) + " bytes" + size;

@@ -129,7 +129,10 @@ TEST_F(Verify, DamagedCutForeignFilesAndBadCommandLinesExitTwo) {
         nlohmann::json j = verify(other, "--expect-score " + std::to_string(score), 2);
         EXPECT_FALSE(j["reason"].get<std::string>().empty()) << what;
     }
-    verify("no-such-replay.rep", "--expect-score 1", 2);
+    // A missing file and a folder say what is wrong with them.
+    EXPECT_NE(verify("no-such-replay.rep", "--expect-score 1", 2)["reason"].get<std::string>().find("no such file"),
+              std::string::npos);
+    EXPECT_NE(verify(".", "--expect-score 1", 2)["reason"].get<std::string>().find("folder"), std::string::npos);
     verify(file, "--expect-score many", 2);
     verify(file, "", 2);
 }

@@ -41,6 +41,18 @@ TEST(ReadFile, AFileOverTheCallersCapIsRefusedWithItsSize) {
     EXPECT_FALSE(missing.ok);
 }
 
+TEST(ReadFile, AMissingFileAndAFolderAreRefusedSayingWhich) {
+    ScratchDir dir("read-file-what");
+    const engine::io::ReadResult missing = engine::io::readFile(dir.path / "missing", 100);
+    EXPECT_FALSE(missing.exists);
+    EXPECT_EQ(missing.error, "no such file");
+    const engine::io::ReadResult folder = engine::io::readFile(dir.path, 100);
+    EXPECT_TRUE(folder.exists);
+    EXPECT_FALSE(folder.ok);
+    EXPECT_FALSE(folder.tooLarge);
+    EXPECT_EQ(folder.error, "it is a folder, not a file");
+}
+
 TEST(ReadFile, AFileWhoseSizeSaysNothingIsReadNoFurtherThanTheCap) {
     // A character device reports no size and never ends: only the cap stops the read.
     const engine::io::ReadResult r = engine::io::readFile("/dev/zero", 4096);
