@@ -25,6 +25,7 @@
 #include "game/replay/Replay.h"
 #include "game/replay/RunRecorder.h"
 #include "ReplayCommands.h"
+#include "apps/CliChecks.h"
 #include "SimRun.h"
 #include "game/core/GameManager.h"
 #include "game/core/Player.h"
@@ -42,6 +43,7 @@
 #include "game/services/DeviceRating.h"
 #include "game/services/EncryptedPrefs.h"
 #include "platform/desktop/AnalyticsJournal.h"
+#include "platform/desktop/Paths.h"
 #include "SimServices.h"
 
 namespace {
@@ -85,8 +87,8 @@ std::optional<InputScript> parseInput(const std::string& choice, std::string& er
             error = "tap period is not a number: " + choice.substr(4);
             return std::nullopt;
         }
-        if (!(s.period > 0.0)) {
-            error = "tap period must be positive";
+        if (!(s.period > 0.0) || !std::isfinite(s.period)) {
+            error = "tap period must be a number of seconds above 0";
             return std::nullopt;
         }
         s.kind = InputScript::Kind::Tap;
@@ -162,13 +164,13 @@ int main(int argc, char** argv) {
     bool timing = false;
     app.add_option("--mode", mode, "Game mode: classic, or daily (the day's seeded level)")
         ->check(CLI::IsMember({"classic", "daily"}));
-    app.add_option("--seconds", seconds, "Simulated seconds to run at most")->check(CLI::PositiveNumber);
+    app.add_option("--seconds", seconds, "Simulated seconds to run at most")->check(cli_checks::positiveNumber());
     app.add_option("--dt", dt,
                    "Display frame time in seconds, as a window showing the run would have (default 1/60). The game "
                    "itself advances in fixed ticks of 1/60 s whatever it is: each display frame runs the ticks "
                    "that fall due in it, so the same input gives the same run, bit for bit, at every --dt; "
                    "scripted input is read at each tick's time")
-        ->check(CLI::Range(1e-4, 0.25));
+        ->check(cli_checks::numberIn(1e-4, 0.25));
     app.add_option("--input", inputChoice,
                    "Finger input: none, hold, bot (plays like a person), tap:PERIOD (seconds), or a JSON file listing the times the finger "
                    "goes down and up ([down, up, down, up, ...] or [[down, up], ...])");
@@ -241,7 +243,7 @@ int main(int argc, char** argv) {
     verifyCommandLine->add_option("--expect-score", verify.expectScore, "The score the run claims")->required();
     verifyCommandLine->add_option("--expect-seed", verify.expectSeed, "The seed the run must play");
     verifyCommandLine->add_option("--cpu-seconds", verify.cpuSeconds, "Give up (exit 1) past this much CPU time")
-        ->check(CLI::PositiveNumber);
+        ->check(cli_checks::positiveNumber());
     verifyCommandLine->add_flag("--json", verify.json, "Print one JSON object whatever the outcome");
     try {
         app.parse(argc, argv);
@@ -309,8 +311,12 @@ int main(int argc, char** argv) {
     std::optional<platform::desktop::JournalOnlyAnalyticsClient> analyticsClient;
     std::optional<engine::analytics::TypedEventStore> engineAnalytics;
     if (!dataDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(dataDir, ec);
+        // A folder that cannot hold the records is refused before the run, which would lose them unsaid.
+        std::string dirError;
+        if (platform::desktop::dataDirectory(dataDir, &dirError).empty()) {
+            std::fprintf(stderr, "hoplark-sim: --data-dir: %s\n", dirError.c_str());
+            return 2;
+        }
         analyticsJournal.emplace(dataDir);
         analyticsClient.emplace(*analyticsJournal);
         engineAnalytics.emplace(std::filesystem::path(dataDir) / "engine-analytics.jsonl");
@@ -354,7 +360,8 @@ int main(int argc, char** argv) {
     }
 
     SimRunOptions run;
-    run.maxTicks = std::max(1LL, std::llround(seconds * 60.0));  // 1.5 s is 90 ticks at any display rate
+    // 1.5 s is 90 ticks at any display rate; a number of seconds past what the tick count holds has no end.
+    run.maxTicks = std::max(1LL, std::llround(std::min(seconds, 1e15) * 60.0));
     run.displayDt = dt;
     run.daily = daily;
     run.seed = seed;

@@ -1,6 +1,7 @@
 // The simulator as a user runs it: whole runs from the command line, read back from its JSON.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -122,6 +123,45 @@ TEST(Simulator, DailyRunsReplayBitForBitWithTheClassicFieldsAndTheirSeed) {
     nlohmann::json c = runSim("--mode daily --input bot --seconds 20 --seed 520271");
     EXPECT_EQ(c["dailySeed"], 520271);
     EXPECT_NE(a["events"], c["events"]);
+}
+
+// What a command prints on its standard error, and its exit code; bounded in time, so that an option that
+// makes the program run forever fails here instead of hanging the suite.
+CommandRun stderrOf(const std::string& args) {
+    return runCommand("timeout 30 " + std::string(HOPLARK_SIM_PATH) + " " + args + " 2>&1 >/dev/null");
+}
+
+TEST(Simulator, BadNumbersAndUnusableDataFoldersAreRefusedWithOneLineAndExitTwo) {
+    const char* file = "hoplark-sim-not-a-folder";
+    FILE* f = std::fopen(file, "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    struct Case {
+        std::string args;
+        const char* says;
+    };
+    const Case cases[] = {{"--seconds nan", "--seconds"},
+                          {"--seconds abc", "--seconds"},
+                          {"--dt nan --seconds 1", "--dt"},
+                          {"--input tap:inf", "tap period"},
+                          {std::string("--seconds 1 --data-dir ") + file, "--data-dir"},
+                          {std::string("--seconds 1 --data-dir ") + file + "/sub", "--data-dir"},
+                          {"verify x.rep --expect-score 1 --cpu-seconds nan", "--cpu-seconds"}};
+    for (const Case& c : cases) {
+        const CommandRun run = stderrOf(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args << ": " << run.out;
+        EXPECT_EQ(run.out.rfind("hoplark-sim: ", 0), 0u) << c.args << ": " << run.out;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << ": " << run.out;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << c.args << ": " << run.out;
+    }
+    std::remove(file);
+}
+
+TEST(Simulator, SecondsPastWhatTheTickCountHoldsRunUntilTheRunEnds) {
+    nlohmann::json r = runSim("--input none --seed 3 --seconds 1e30");
+    EXPECT_TRUE(r["runOver"].get<bool>());
+    EXPECT_EQ(r["deathCause"], "landed");
+    EXPECT_GT(r["frames"].get<int>(), 60);
 }
 
 TEST(Simulator, DailyLayoutPrintsTheLevelAndRefusesBadLists) {

@@ -1,0 +1,47 @@
+// Number checks for the programs' command lines. CLI11's own range checks let NaN through (a NaN frame time
+// or deadline never comes due, so the program never stops) and word their refusals with the largest double.
+#pragma once
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace cli_checks {
+
+// Whether `text` is one finite number in full, into `value`.
+inline bool parseFinite(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// A finite number above zero.
+inline CLI::Validator positiveNumber() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            double v = 0.0;
+            if (!parseFinite(text, v) || !(v > 0.0)) return "must be a number above 0, not \"" + text + "\"";
+            return {};
+        },
+        "POSITIVE");
+}
+
+// A finite number from `low` to `high`, both included.
+inline CLI::Validator numberIn(double low, double high) {
+    std::ostringstream range;
+    range << low << " to " << high;
+    const std::string words = range.str();
+    return CLI::Validator(
+        [low, high, words](std::string& text) -> std::string {
+            double v = 0.0;
+            if (!parseFinite(text, v) || v < low || v > high) return "must be a number from " + words + ", not \"" + text + "\"";
+            return {};
+        },
+        "NUMBER in [" + words + "]");
+}
+
+}  // namespace cli_checks
