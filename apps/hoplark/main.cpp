@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/CliChecks.h"
 #include "engine/analytics/AnalyticsService.h"
 #include "engine/components/Rendering.h"
 #include "engine/core/Engine.h"
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", fullscreen, "Fill the screen");
     app.add_option("--screenshot", screenshot,
                    "Save the last frame as a PNG to this path when quitting (with --quit-after; needs no display)");
-    app.add_option("--quit-after", quitAfter, "Quit after this many seconds of play")->check(CLI::PositiveNumber);
+    app.add_option("--quit-after", quitAfter, "Quit after this many seconds of play")->check(cli_checks::positiveNumber());
     app.add_flag("--software", software, "Use the software renderer");
     app.add_flag("--no-vsync", noVsync, "Do not wait for the display's refresh");
     app.add_option("--fps", frameCap,
@@ -203,7 +204,17 @@ int main(int argc, char** argv) {
     app.add_option("--analytics-key", analyticsKey,
                    "The game's analytics key: 20 upper-case letters and digits")
         ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        // A bad command line exits 2, as the game's own option checks do.
+        std::fprintf(stderr, "hoplark: %s\n", e.what());
+        return 2;
+    }
     if (analyticsKey.size() != 20 ||
         analyticsKey.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") != std::string::npos) {
         std::fprintf(stderr, "hoplark: --analytics-key must be 20 upper-case letters and digits\n");

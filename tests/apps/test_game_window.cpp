@@ -4,9 +4,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -46,6 +50,30 @@ TEST(GameWindow, AScreenshotWithoutADisplayShowsTheRingAndThePlayer) {
     EXPECT_GT(whiteUpper, 100) << "the player";
     EXPECT_GT(whiteLower, 1000) << "the ring and the opening circles";
     EXPECT_GT(background, 540 * 960 / 2) << "the background";
+}
+
+// A bad command line is refused before any window: one line naming the option, exit 2, and never a game that
+// runs on (a NaN deadline would never come due; the timeout turns that into a failure here).
+TEST(GameWindow, BadCommandLinesExitTwoWithOneLine) {
+    const std::pair<const char*, const char*> cases[] = {{"--bogus", "--bogus"},
+                                                         {"--mode sometimes", "--mode"},
+                                                         {"--screenshot x.png --quit-after nan", "--quit-after"},
+                                                         {"--replay no-such-replay.rep", "no such file"}};
+    for (const auto& [args, says] : cases) {
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 " + std::string(HOPLARK_GAME_PATH) + " " + args +
+                                " --data-dir hoplark-window-bad-options-data 2>&1 >/dev/null";
+        FILE* game = popen(cmd.c_str(), "r");
+        ASSERT_NE(game, nullptr);
+        std::string err;
+        char buf[4096];
+        while (fgets(buf, sizeof buf, game) != nullptr) err += buf;
+        const int status = pclose(game);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args << ": " << err;
+        EXPECT_EQ(err.rfind("hoplark: ", 0), 0u) << args << ": " << err;
+        EXPECT_NE(err.find(says), std::string::npos) << args << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << args << ": " << err;
+    }
+    std::system("rm -rf hoplark-window-bad-options-data");
 }
 
 // A replay played in the window (here drawn off screen, a tick per frame) ends as the simulator's run it was
