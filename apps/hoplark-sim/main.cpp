@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -94,13 +93,16 @@ std::optional<InputScript> parseInput(const std::string& choice, std::string& er
         s.kind = InputScript::Kind::Tap;
         return s;
     }
-    std::ifstream in(choice);
-    if (!in) {
-        error = "cannot read input file " + choice + " (expected none, hold, bot, tap:PERIOD or a JSON file)";
+    // A day of play changing the finger at every tick is some 60 MB of times written out; nothing real is larger.
+    constexpr std::size_t kMaxInputFileBytes = std::size_t{64} << 20;
+    const engine::io::ReadResult in = engine::io::readFile(choice, kMaxInputFileBytes);
+    if (!in.ok) {
+        error = "cannot read input file " + choice + ": " + in.error +
+                (in.exists ? "" : " (expected none, hold, bot, tap:PERIOD or a JSON file)");
         return std::nullopt;
     }
     try {
-        nlohmann::json doc = nlohmann::json::parse(in);
+        nlohmann::json doc = nlohmann::json::parse(in.contents);
         if (!doc.is_array()) throw std::runtime_error("the top level must be a list");
         std::vector<double> flat;
         for (const auto& item : doc) {

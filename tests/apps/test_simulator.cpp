@@ -136,6 +136,9 @@ TEST(Simulator, BadNumbersAndUnusableDataFoldersAreRefusedWithOneLineAndExitTwo)
     FILE* f = std::fopen(file, "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
+    // Past the input file's cap, and sparse: refused by its size, never read.
+    const char* huge = "hoplark-sim-huge-input.json";
+    ASSERT_EQ(std::system((std::string("truncate -s 65M ") + huge).c_str()), 0);
     struct Case {
         std::string args;
         const char* says;
@@ -144,6 +147,8 @@ TEST(Simulator, BadNumbersAndUnusableDataFoldersAreRefusedWithOneLineAndExitTwo)
                           {"--seconds abc", "--seconds"},
                           {"--dt nan --seconds 1", "--dt"},
                           {"--input tap:inf", "tap period"},
+                          {"--input .", "cannot read input file .: it is a folder"},
+                          {std::string("--input ") + huge, "larger than"},
                           {std::string("--seconds 1 --data-dir ") + file, "--data-dir"},
                           {std::string("--seconds 1 --data-dir ") + file + "/sub", "--data-dir"},
                           {"verify x.rep --expect-score 1 --cpu-seconds nan", "--cpu-seconds"}};
@@ -155,6 +160,7 @@ TEST(Simulator, BadNumbersAndUnusableDataFoldersAreRefusedWithOneLineAndExitTwo)
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << c.args << ": " << run.out;
     }
     std::remove(file);
+    std::remove(huge);
 }
 
 TEST(Simulator, SecondsPastWhatTheTickCountHoldsRunUntilTheRunEnds) {
