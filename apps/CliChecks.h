@@ -44,4 +44,17 @@ inline CLI::Validator numberIn(double low, double high) {
         "NUMBER in [" + words + "]");
 }
 
+// A server address: http://HOST[:PORT][/PREFIX], or HOST[:PORT][/PREFIX] for short. The HTTP client takes no
+// other scheme (it throws for one, which would end the program at its first call).
+inline CLI::Validator serverAddress() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const auto scheme = text.find("://");
+            if (text.empty() || (scheme != std::string::npos && text.compare(0, scheme, "http") != 0))
+                return "must be an http:// address such as http://127.0.0.1:8077, not \"" + text + "\"";
+            return {};
+        },
+        "URL");
+}
+
 }  // namespace cli_checks

@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
     std::string signInName;
     app.add_option("--server", server,
                    "Address of the game services (default http://127.0.0.1:8077 with --sign-in): the run signs in, "
-                   "loads and merges the records before it starts and saves them after it ends");
+                   "loads and merges the records before it starts and saves them after it ends")
+        ->check(cli_checks::serverAddress());
     app.add_option("--sign-in", signInName,
                    "Sign in with this user name (made on first use); the password comes from the environment "
                    "variable HOPLARK_PASSWORD. Without it, a session saved in --data-dir is used");

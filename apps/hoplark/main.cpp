@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
             ->check(CLI::IsMember({"classic", "daily"}));
     app.add_option("--server", backendSettings.serverAddress,
                    "Address of the game's server: the tournament and the game services (sign-in, records, "
-                   "achievements; default http://127.0.0.1:8077)");
+                   "achievements; default http://127.0.0.1:8077)")
+        ->check(cli_checks::serverAddress());
     app.add_option("--title-id", backendSettings.titleId, "The game's title id on the tournament server");
     app.add_option("--size", size, "Window size as WIDTHxHEIGHT (default 540x960, portrait)");
     app.add_flag("--fullscreen", fullscreen, "Fill the screen");

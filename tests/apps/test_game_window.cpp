@@ -58,7 +58,8 @@ TEST(GameWindow, BadCommandLinesExitTwoWithOneLine) {
     const std::pair<const char*, const char*> cases[] = {{"--bogus", "--bogus"},
                                                          {"--mode sometimes", "--mode"},
                                                          {"--screenshot x.png --quit-after nan", "--quit-after"},
-                                                         {"--replay no-such-replay.rep", "no such file"}};
+                                                         {"--replay no-such-replay.rep", "no such file"},
+                                                         {"--screenshot x.png --quit-after 1 --server ftp://127.0.0.1:8077", "--server"}};
     for (const auto& [args, says] : cases) {
         const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 " + std::string(HOPLARK_GAME_PATH) + " " + args +
                                 " --data-dir hoplark-window-bad-options-data 2>&1 >/dev/null";

@@ -131,7 +131,7 @@ CommandRun stderrOf(const std::string& args) {
     return runCommand("timeout 30 " + std::string(HOPLARK_SIM_PATH) + " " + args + " 2>&1 >/dev/null");
 }
 
-TEST(Simulator, BadNumbersAndUnusableDataFoldersAreRefusedWithOneLineAndExitTwo) {
+TEST(Simulator, BadNumbersAddressesFilesAndDataFoldersAreRefusedWithOneLineAndExitTwo) {
     const char* file = "hoplark-sim-not-a-folder";
     FILE* f = std::fopen(file, "w");
     ASSERT_NE(f, nullptr);
@@ -151,7 +151,8 @@ TEST(Simulator, BadNumbersAndUnusableDataFoldersAreRefusedWithOneLineAndExitTwo)
                           {std::string("--input ") + huge, "larger than"},
                           {std::string("--seconds 1 --data-dir ") + file, "--data-dir"},
                           {std::string("--seconds 1 --data-dir ") + file + "/sub", "--data-dir"},
-                          {"verify x.rep --expect-score 1 --cpu-seconds nan", "--cpu-seconds"}};
+                          {"verify x.rep --expect-score 1 --cpu-seconds nan", "--cpu-seconds"},
+                          {"--seconds 1 --server ftp://127.0.0.1:8077", "--server"}};
     for (const Case& c : cases) {
         const CommandRun run = stderrOf(c.args);
         EXPECT_EQ(run.exitCode, 2) << c.args << ": " << run.out;
