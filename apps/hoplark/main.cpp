@@ -25,6 +25,7 @@
 #include "game/replay/BestReplays.h"
 #include "game/replay/RunRecorder.h"
 #include "FrameStats.h"
+#include "Relaunch.h"
 #include "ReplayViewer.h"
 #include "engine/render/FrameBlend.h"
 #include "engine/ui/TextMeasurer.h"
@@ -65,36 +66,6 @@ bool parseSize(const std::string& text, int& w, int& h) {
     w = a;
     h = b;
     return true;
-}
-
-// The folder of the running program (for the string tables next to or above it).
-std::filesystem::path programFolder(const char* argv0) {
-    std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || self.empty()) self = std::filesystem::absolute(argv0, ec);
-    return self.parent_path();
-}
-
-// Starts this program afresh with the same arguments less one flag (leaving the demo for the player's game).
-// Returns only when that fails.
-void relaunchWithout(int argc, char** argv, const std::string& flag) {
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i)
-        if (flag != argv[i]) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    std::fflush(nullptr);
-    execv("/proc/self/exe", args.data());
-    std::fprintf(stderr, "hoplark: could not start the game after the demo: %s\n", std::strerror(errno));
-}
-
-// Starts this program afresh with these arguments (argv[0] first). Returns only when that fails.
-void relaunch(const std::vector<std::string>& arguments) {
-    std::vector<char*> args;
-    for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::fflush(nullptr);
-    execv("/proc/self/exe", args.data());
-    std::fprintf(stderr, "hoplark: could not start the game again: %s\n", std::strerror(errno));
 }
 
 }  // namespace
@@ -603,19 +574,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (leaveViewer && returnToGame) {
-        std::vector<std::string> args;
-        for (int i = 0; i < argc; ++i) {
-            const std::string a = argv[i];
-            if (a == "--return-to-game") continue;
-            if (a == "--replay") {
-                ++i;
-                continue;
-            }
-            if (a.rfind("--replay=", 0) == 0) continue;
-            args.push_back(a);
-        }
         win.reset();
-        relaunch(args);
+        relaunch(argumentsWithoutReplay(argc, argv));
         return 1;
     }
     return exitCode;
