@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
     CLI::App app{
         "hoplark-server " HOPLARK_VERSION
         ": the Hoplark daily tournament backend and consent check (HTTP + JSON).\n"
-        "Serves POST /Client/<Call>, GET /isgdpr, GET /healthz and GET /metrics. Every option can also be\n"
-        "given in a config file (--config); see docs/server.md for deploying one or several instances."};
+        "Serves POST /Client/<Call> and /Services/<Call>, the boards' page at GET /, GET /isgdpr, GET /healthz\n"
+        "and GET /metrics. Every option can also be given in a config file (--config); see docs/server.md\n"
+        "for deploying one or several instances."};
     app.set_version_flag("--version", "hoplark-server " HOPLARK_VERSION);
     app.set_config("--config", "", "Read options from this INI/TOML file (command-line options win)");
     // A misspelt key in the file must not be dropped without a word: the server would run on a default.
