@@ -145,6 +145,7 @@ TEST_F(ProcessTest, CommandLineExplainsItselfAndRefusesNonsense) {
         std::vector<std::string> args;
         int exitCode;
         std::vector<std::string> mentions;
+        bool oneLine = false; // the whole output is a single line
     };
     const std::string data = (dir() / "cli").string();
     // A misspelt key (underscore for dash) must stop the server rather than leave the default in force.
@@ -166,6 +167,10 @@ TEST_F(ProcessTest, CommandLineExplainsItselfAndRefusesNonsense) {
         {{"--config", typoConfig.string(), "--data-dir", data}, 2, {"--config", "max_score"}},
         {{"--db", "mysql://somewhere/db", "--data-dir", data}, 1, {"unsupported database URL"}},
         {{"--data-dir", "/proc/no-such-dir"}, 1, {"cannot create the directory", "/proc/no-such-dir"}},
+        {{"--db", "postgresql://hoplark@127.0.0.1:1/hoplark", "--data-dir", data},
+         1,
+         {"cannot connect to PostgreSQL", "127.0.0.1"},
+         true},
         {{"--db", "sqlite:/proc/no-such-dir/x.db", "--data-dir", data}, 1, {"/proc/no-such-dir/x.db"}},
         {{"--listen", "127.0.0.1:" + std::to_string(busyPort), "--data-dir", data}, 1, {"cannot listen"}},
     };
@@ -177,6 +182,9 @@ TEST_F(ProcessTest, CommandLineExplainsItselfAndRefusesNonsense) {
         const std::string out = child.output();
         for (const auto& m : c.mentions)
             EXPECT_NE(out.find(m), std::string::npos) << m << " in:\n" << out;
+        if (c.oneLine) {
+            EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+        }
     }
 }
 
