@@ -12,6 +12,22 @@
 namespace hoplark::server {
 namespace {
 
+// libpq spreads a connection failure over several indented lines; the log keeps one line per entry.
+std::string oneLine(const std::string& message) {
+    std::string line;
+    bool pendingSpace = false;
+    for (const char c : message) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            pendingSpace = !line.empty();
+            continue;
+        }
+        if (pendingSpace && c != ' ') line += ' ';
+        pendingSpace = false;
+        line += c;
+    }
+    return line;
+}
+
 constexpr int kMaxAttempts = 6;
 
 // Our statements are written with '?' placeholders; PostgreSQL numbers them.
@@ -178,7 +194,7 @@ class PostgresDatabase final : public Database {
             return std::make_unique<PgConnection>(url_);
         } catch (const std::exception& e) {
             discard();
-            throw SqlUnavailableError(std::string("cannot connect to PostgreSQL: ") + e.what());
+            throw SqlUnavailableError("cannot connect to PostgreSQL: " + oneLine(e.what()));
         }
     }
 

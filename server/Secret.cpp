@@ -49,7 +49,13 @@ void writeAll(int fd, const std::string& text, const std::filesystem::path& file
 // Writes the new secret to a private temporary file and links it into place, so that two instances
 // starting at once on one data directory end up with the same secret and nobody reads a half-written file.
 void createSecretFile(const std::filesystem::path& file) {
-    std::filesystem::create_directories(file.parent_path().empty() ? "." : file.parent_path());
+    const auto directory = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    std::error_code made;
+    std::filesystem::create_directories(directory, made);
+    if (made) {
+        throw std::runtime_error("cannot create the directory of the server secret " + file.string() + ": " +
+                                 made.message());
+    }
     std::string temp = file.string() + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) throw std::runtime_error("cannot create " + file.string() + ": " + std::strerror(errno));

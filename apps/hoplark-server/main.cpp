@@ -1,6 +1,7 @@
 // hoplark-server: the daily tournament backend and the consent check, over HTTP + JSON.
 #include "server/Config.h"
 #include "server/AccessLog.h"
+#include "server/AddressRanges.h"
 #include "server/Secret.h"
 #include "server/Server.h"
 
@@ -70,10 +71,13 @@ int main(int argc, char** argv) {
     CLI::App app{
         "hoplark-server " HOPLARK_VERSION
         ": the Hoplark daily tournament backend and consent check (HTTP + JSON).\n"
-        "Serves POST /Client/<Call>, GET /isgdpr, GET /healthz and GET /metrics. Every option can also be\n"
-        "given in a config file (--config); see docs/server.md for deploying one or several instances."};
+        "Serves POST /Client/<Call> and /Services/<Call>, the boards' page at GET /, GET /isgdpr, GET /healthz\n"
+        "and GET /metrics. Every option can also be given in a config file (--config); see docs/server.md\n"
+        "for deploying one or several instances."};
     app.set_version_flag("--version", "hoplark-server " HOPLARK_VERSION);
     app.set_config("--config", "", "Read options from this INI/TOML file (command-line options win)");
+    // A misspelt key in the file must not be dropped without a word: the server would run on a default.
+    app.allow_config_extras(CLI::config_extras_mode::error);
     app.option_defaults()->always_capture_default();
 
     app.add_option("--listen", listen,
@@ -282,6 +286,12 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
+    } catch (const CLI::ConfigError& e) {
+        std::string what = e.what();
+        const std::string unknown = "INI was not able to parse ";
+        if (what.rfind(unknown, 0) == 0) what = "unknown setting \"" + what.substr(unknown.size()) + "\"";
+        std::cerr << "hoplark-server: --config: " << what << "\n";
+        return kExitUsage;
     } catch (const CLI::ParseError& e) {
         app.exit(e);
         return kExitUsage;
@@ -305,6 +315,10 @@ int main(int argc, char** argv) {
         const auto parsed = hoplark::server::parseGdprRule(rule);
         if (!parsed) return usage("--gdpr-range expects CIDR=true|false, got \"" + rule + "\"");
         config.gdprRanges.push_back(*parsed);
+    }
+    for (const auto& proxy : config.trustedProxies) {
+        if (!hoplark::server::AddressRange::parse(proxy))
+            return usage("--trusted-proxy expects an address range (CIDR), got \"" + proxy + "\"");
     }
 
     config.passwordMemoryKiB = passwordMemoryMib * 1024;

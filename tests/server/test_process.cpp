@@ -145,8 +145,12 @@ TEST_F(ProcessTest, CommandLineExplainsItselfAndRefusesNonsense) {
         std::vector<std::string> args;
         int exitCode;
         std::vector<std::string> mentions;
+        bool oneLine = false; // the whole output is a single line
     };
     const std::string data = (dir() / "cli").string();
+    // A misspelt key (underscore for dash) must stop the server rather than leave the default in force.
+    const auto typoConfig = dir() / "typo.toml";
+    std::ofstream(typoConfig) << "listen = \"127.0.0.1:0\"\nmax_score = 5000\n";
     const std::vector<Case> cases = {
         {{"--help"},
          0,
@@ -159,7 +163,14 @@ TEST_F(ProcessTest, CommandLineExplainsItselfAndRefusesNonsense) {
         {{"--max-score", "0", "--data-dir", data}, 2, {"max-score"}},
         {{"--max-score", "2147483648", "--data-dir", data}, 2, {"max-score"}},
         {{"--gdpr-range", "10.0.0.0/8", "--data-dir", data}, 2, {"--gdpr-range"}},
+        {{"--trusted-proxy", "banana", "--data-dir", data}, 2, {"--trusted-proxy", "banana"}},
+        {{"--config", typoConfig.string(), "--data-dir", data}, 2, {"--config", "max_score"}},
         {{"--db", "mysql://somewhere/db", "--data-dir", data}, 1, {"unsupported database URL"}},
+        {{"--data-dir", "/proc/no-such-dir"}, 1, {"cannot create the directory", "/proc/no-such-dir"}},
+        {{"--db", "postgresql://hoplark@127.0.0.1:1/hoplark", "--data-dir", data},
+         1,
+         {"cannot connect to PostgreSQL", "127.0.0.1"},
+         true},
         {{"--db", "sqlite:/proc/no-such-dir/x.db", "--data-dir", data}, 1, {"/proc/no-such-dir/x.db"}},
         {{"--listen", "127.0.0.1:" + std::to_string(busyPort), "--data-dir", data}, 1, {"cannot listen"}},
     };
@@ -171,6 +182,9 @@ TEST_F(ProcessTest, CommandLineExplainsItselfAndRefusesNonsense) {
         const std::string out = child.output();
         for (const auto& m : c.mentions)
             EXPECT_NE(out.find(m), std::string::npos) << m << " in:\n" << out;
+        if (c.oneLine) {
+            EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+        }
     }
 }
 
