@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -55,6 +58,25 @@ inline CLI::Validator serverAddress() {
             return {};
         },
         "URL");
+}
+
+// Parses the command line. Returns the exit code when the program ends here: 0 after the help, 2 for a bad
+// command line, said in one line that begins with the program's name (`onError` may add to it, e.g. a report
+// on stdout for a caller that reads one); nullopt when the program goes on.
+inline std::optional<int> parse(CLI::App& app, int argc, char** argv, const char* program,
+                                const std::function<void(const CLI::ParseError&)>& onError = {}) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        if (onError) onError(e);
+        return 2;
+    }
+    return std::nullopt;
 }
 
 }  // namespace cli_checks

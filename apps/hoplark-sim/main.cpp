@@ -248,15 +248,8 @@ int main(int argc, char** argv) {
     verifyCommandLine->add_option("--cpu-seconds", verify.cpuSeconds, "Give up (exit 1) past this much CPU time")
         ->check(cli_checks::positiveNumber());
     verifyCommandLine->add_flag("--json", verify.json, "Print one JSON object whatever the outcome");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "hoplark-sim: %s\n", e.what());
-        // A verifier's caller reads stdout: it gets its one object there even for a bad command line.
+    // A verifier's caller reads stdout: it gets its one object there even for a bad command line.
+    const auto verifyReport = [argc, argv](const CLI::ParseError& e) {
         bool verifying = false, wantsJson = false;
         for (int i = 1; i < argc; ++i) {
             verifying = verifying || std::string(argv[i]) == "verify";
@@ -267,8 +260,8 @@ int main(int argc, char** argv) {
                                         {"seed", nullptr}, {"mode", nullptr}, {"gameSeconds", nullptr}, {"ticks", nullptr}}
                              .dump()
                       << "\n";
-        return 2;
-    }
+    };
+    if (std::optional<int> exit = cli_checks::parse(app, argc, argv, "hoplark-sim", verifyReport)) return *exit;
     if (*replayCommandLine || *verifyCommandLine) {
         engine::log::setConsoleEnabled(verbose);
         static FixedDeviceRating replayRating(3.0f);

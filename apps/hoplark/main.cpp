@@ -176,17 +176,8 @@ int main(int argc, char** argv) {
     app.add_option("--analytics-key", analyticsKey,
                    "The game's analytics key: 20 upper-case letters and digits")
         ->capture_default_str();
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        // A bad command line exits 2, as the game's own option checks do.
-        std::fprintf(stderr, "hoplark: %s\n", e.what());
-        return 2;
-    }
+    // A bad command line exits 2, as the game's own option checks do.
+    if (std::optional<int> exit = cli_checks::parse(app, argc, argv, "hoplark")) return *exit;
     if (analyticsKey.size() != 20 ||
         analyticsKey.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") != std::string::npos) {
         std::fprintf(stderr, "hoplark: --analytics-key must be 20 upper-case letters and digits\n");
